@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+namespace brenvik::cli {
+
+// Runs the headless command named by args[1] (args[0] is the program). Returns the exit status:
+// 0 success, 1 a database failure, 2 bad input.
+int runCommandLine(const QStringList& args);
+
+// Each command takes its own arguments (after the command name).
+int runProcessCommand(const QStringList& args);
+int runFlagDerivativesCommand(const QStringList& args);
+int runFlagCommodityCommand(const QStringList& args);
+int runDemoCommand(const QStringList& args);
+
+inline constexpr int exitSuccess = 0;
+inline constexpr int exitDatabaseFailure = 1;
+inline constexpr int exitBadInput = 2;
+
+} // namespace brenvik::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/ResultSet.h"
+
+#include <QString>
+
+namespace brenvik::db {
+
+// What one kind of database does with a statement. Failures throw DbError with the database's own text.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void execute(const QString& sql) = 0;
+    virtual ResultSet query(const QString& sql) = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual void savepoint(const QString& name) = 0;
+    virtual void rollbackToSavepoint(const QString& name) = 0;
+    virtual void releaseSavepoint(const QString& name) = 0;
+
+    // A short description for the operator, never holding a secret: "embedded database /path/x.db".
+    virtual QString description() const = 0;
+};
+
+} // namespace brenvik::db

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "db/Backend.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace brenvik::db {
+
+// The one database connection (CON1). Statements and queries go through here, are traced exactly as the
+// caller built them, and reach the backend, which may adapt them to its dialect.
+class Connection {
+public:
+    using TraceHook = std::function<void(const QString& sql)>;
+
+    explicit Connection(std::unique_ptr<Backend> backend);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void execute(const QString& sql);
+    ResultSet query(const QString& sql);
+
+    // Transaction control is not traced.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    void savepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+
+    void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
+    // How many statements and queries were sent, for summaries and benchmarks.
+    quint64 statementsSent() const { return statementsSent_; }
+
+    QString description() const { return backend_->description(); }
+
+private:
+    void record(const QString& sql);
+    std::unique_ptr<Backend> backend_;
+    TraceHook trace_;
+    bool inTransaction_ = false;
+    quint64 statementsSent_ = 0;
+};
+
+} // namespace brenvik::db

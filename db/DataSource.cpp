@@ -1,0 +1,38 @@
+#include "db/DataSource.h"
+
+#include "db/ConnectionString.h"
+#include "db/DbError.h"
+#include "db/odbc/OdbcBackend.h"
+#include "db/sqlite/SqliteBackend.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace brenvik::db {
+
+ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory)
+{
+    if (!name.isEmpty() && odbcDataSourceExists(name))
+        return {ResolvedDataSource::Kind::Odbc, name, {}};
+    QString path = name;
+    if (!name.contains(QLatin1Char('/')) && !name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        path = QDir(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory).filePath(name + ".db");
+    return {ResolvedDataSource::Kind::Embedded, {}, path};
+}
+
+bool odbcDataSourceExists(const QString& name) { return odbc::dataSourceNames().contains(name, Qt::CaseInsensitive); }
+
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory)
+{
+    const ConnectionStringParts parts = parseConnectionString(connectionString);
+    if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("Unknown provider \"%1\"").arg(parts.provider));
+    const ResolvedDataSource source = resolveDataSource(parts.dataSource, dataDirectory);
+    if (source.kind == ResolvedDataSource::Kind::Odbc)
+        return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
+    if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())
+        throw DbError(QStringLiteral("Data source %1 not found").arg(parts.dataSource));
+    return std::make_unique<Connection>(sqlite::openBackend(source.embeddedPath));
+}
+
+} // namespace brenvik::db

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "db/Connection.h"
+
+#include <QString>
+#include <memory>
+
+namespace brenvik::db {
+
+// Where a Data Source name leads. An ODBC data source of that name known to the driver manager is the
+// broker's Oracle database; otherwise the name is an embedded database file: the name itself when it holds
+// '/' or ends in ".db", else <name>.db in the data directory.
+struct ResolvedDataSource {
+    enum class Kind { Odbc, Embedded };
+    Kind kind;
+    QString odbcName;     // Kind::Odbc
+    QString embeddedPath; // Kind::Embedded, whether or not the file exists
+};
+
+ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory);
+bool odbcDataSourceExists(const QString& name);
+
+// Opens the connection a connection string names. A missing embedded file is the error
+// "Data source NAME not found"; connecting never creates a database.
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory);
+
+} // namespace brenvik::db

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace brenvik::db {
+
+// The operator's settings, kept in the standard per-user configuration file. The password is never
+// among them: it comes from the environment (BRENVIK_PASSWORD) or a prompt, and is never written down.
+struct Settings {
+    QString userId = QStringLiteral("SYSADM");
+    QString dataDirectory; // empty: the working directory
+
+    static Settings load();
+    QString dataDirectoryOrCurrent() const;
+};
+
+QString passwordFromEnvironment(); // empty when BRENVIK_PASSWORD is not set
+
+} // namespace brenvik::db

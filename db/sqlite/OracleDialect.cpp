@@ -1,0 +1,249 @@
+#include "db/sqlite/OracleDialect.h"
+
+#include <QRegularExpression>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+namespace brenvik::db::sqlite {
+
+namespace {
+
+enum class TokenKind { Space, Text, QuotedName, Number, Word, Symbol };
+
+struct Token {
+    TokenKind kind;
+    std::string text; // source text; for Text the value without quotes, '' undoubled
+};
+
+bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+std::vector<Token> tokenize(const std::string& sql)
+{
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    while (i < n) {
+        const unsigned char c = sql[i];
+        const std::size_t start = i;
+        if (std::isspace(c)) {
+            while (i < n && std::isspace(static_cast<unsigned char>(sql[i])))
+                ++i;
+            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
+        } else if (c == '\'') {
+            std::string value;
+            ++i;
+            while (i < n) {
+                if (sql[i] == '\'') {
+                    if (i + 1 < n && sql[i + 1] == '\'') {
+                        value += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += sql[i++];
+            }
+            tokens.push_back({TokenKind::Text, value});
+        } else if (c == '"') {
+            ++i;
+            while (i < n && sql[i] != '"')
+                ++i;
+            i = std::min(n, i + 1);
+            tokens.push_back({TokenKind::QuotedName, sql.substr(start, i - start)});
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+            while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
+                ++i;
+            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+                std::size_t j = i + 1;
+                if (j < n && (sql[j] == '+' || sql[j] == '-'))
+                    ++j;
+                if (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) {
+                    i = j;
+                    while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
+                        ++i;
+                }
+            }
+            tokens.push_back({TokenKind::Number, sql.substr(start, i - start)});
+        } else if (isWordStart(c)) {
+            while (i < n && isWordChar(static_cast<unsigned char>(sql[i])))
+                ++i;
+            tokens.push_back({TokenKind::Word, sql.substr(start, i - start)});
+        } else {
+            // Two-character operators stay together so that "<>" or "||" is never split.
+            static const char* pairs[] = {"<>", "<=", ">=", "!=", "||", "=="};
+            std::size_t len = 1;
+            for (const char* p : pairs)
+                if (sql.compare(i, 2, p) == 0)
+                    len = 2;
+            i += len;
+            tokens.push_back({TokenKind::Symbol, sql.substr(start, len)});
+        }
+    }
+    return tokens;
+}
+
+bool equalsWord(const Token& t, const char* word)
+{
+    if (t.kind != TokenKind::Word)
+        return false;
+    const std::size_t len = std::char_traits<char>::length(word);
+    if (t.text.size() != len)
+        return false;
+    for (std::size_t i = 0; i < len; ++i)
+        if (std::tolower(static_cast<unsigned char>(t.text[i])) != word[i])
+            return false;
+    return true;
+}
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string sqlTextLiteral(const std::string& value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+// Index of the next token that is not blank, or tokens.size().
+std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i)
+{
+    while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
+        ++i;
+    return i;
+}
+
+bool isDataStatement(const std::vector<Token>& tokens)
+{
+    const std::size_t first = nextSignificant(tokens, 0);
+    if (first >= tokens.size())
+        return false;
+    const Token& t = tokens[first];
+    return equalsWord(t, "select") || equalsWord(t, "update") || equalsWord(t, "insert") ||
+           equalsWord(t, "delete") || equalsWord(t, "with");
+}
+
+std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& text)
+{
+    if (text.find_first_of(".eE") == std::string::npos) {
+        long long value = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec == std::errc() && result.ptr == text.data() + text.size())
+            return value;
+        return std::nullopt; // too large for an integer: SQLite reads it as a real; keep the literal
+    }
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc() && result.ptr == text.data() + text.size())
+        return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+AdaptedStatement adaptStatement(const QString& oracleSql)
+{
+    const std::vector<Token> tokens = tokenize(oracleSql.toStdString());
+    const bool parameterize = isDataStatement(tokens);
+    AdaptedStatement out;
+    out.sql.reserve(oracleSql.size() + 16);
+    bool inOrderOrGroupBy = false;
+    const Token* previousWord = nullptr;
+
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        switch (t.kind) {
+        case TokenKind::Space:
+            out.sql += t.text;
+            continue;
+        case TokenKind::Text:
+            if (t.text.empty()) {
+                out.sql += "NULL"; // Oracle reads the empty text as NULL
+            } else if (parameterize) {
+                out.sql += '?';
+                out.parameters.emplace_back(t.text);
+            } else {
+                out.sql += sqlTextLiteral(t.text);
+            }
+            continue;
+        case TokenKind::Number:
+            if (parameterize && !inOrderOrGroupBy) {
+                if (auto p = numberParameter(t.text)) {
+                    out.sql += '?';
+                    out.parameters.push_back(*p);
+                    continue;
+                }
+            }
+            out.sql += t.text;
+            continue;
+        case TokenKind::QuotedName:
+            out.sql += t.text;
+            continue;
+        case TokenKind::Symbol:
+            if (t.text == "/") {
+                out.sql += "*1.0/"; // same precedence and associativity as "/", so only the division changes
+                continue;
+            }
+            out.sql += t.text;
+            continue;
+        case TokenKind::Word:
+            break;
+        }
+
+        // A word: schema prefix, sequence call, or a plain name or keyword.
+        const std::size_t dot = nextSignificant(tokens, i + 1);
+        const bool followedByDot = dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
+        const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
+        if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() && tokens[after].kind == TokenKind::Word) {
+            i = after - 1; // drop "SYSADM." and go on with the name after it
+            continue;
+        }
+        if (followedByDot && after < tokens.size() && equalsWord(tokens[after], "nextval")) {
+            out.sql += "brenvik_nextval(" + sqlTextLiteral(lower(t.text)) + ")";
+            i = after;
+            continue;
+        }
+        if (equalsWord(t, "by") && previousWord && (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
+            inOrderOrGroupBy = true;
+        else if (equalsWord(t, "having") || equalsWord(t, "limit") || equalsWord(t, "union") ||
+                 equalsWord(t, "select") || equalsWord(t, "from") || equalsWord(t, "where"))
+            inOrderOrGroupBy = false;
+        previousWord = &t;
+        out.sql += t.text;
+    }
+    return out;
+}
+
+SequenceCommand sequenceCommand(const QString& oracleSql)
+{
+    static const QRegularExpression create(
+        QStringLiteral(R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drop(
+        QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    SequenceCommand command;
+    if (auto m = create.match(oracleSql); m.hasMatch()) {
+        command.kind = SequenceCommand::Kind::Create;
+        command.name = m.captured(1).toLower().toStdString();
+        if (!m.captured(2).isEmpty())
+            command.startWith = m.captured(2).toLongLong();
+    } else if (auto d = drop.match(oracleSql); d.hasMatch()) {
+        command.kind = SequenceCommand::Kind::Drop;
+        command.name = d.captured(1).toLower().toStdString();
+    }
+    return command;
+}
+
+} // namespace brenvik::db::sqlite

@@ -1,0 +1,278 @@
+#include "db/sqlite/SqliteBackend.h"
+
+#include "db/DbError.h"
+#include "db/sqlite/OracleDialect.h"
+#include "db/sqlite/OracleFunctions.h"
+
+#include <QFileInfo>
+#include <list>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace brenvik::db::sqlite {
+
+namespace {
+
+// Compiled statements by their adapted text, most recently used first. Statements of one shape differ
+// only in their bound values, so a run of thousands of pairs compiles each shape once.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : db_(db) {}
+    ~StatementCache()
+    {
+        for (auto& entry : entries_)
+            sqlite3_finalize(entry.second);
+    }
+
+    // Returns nullptr with the database's error text in 'error' when the text does not compile.
+    sqlite3_stmt* get(const std::string& sql, QString& error)
+    {
+        if (auto it = index_.find(sql); it != index_.end()) {
+            entries_.splice(entries_.begin(), entries_, it->second);
+            return it->second->second;
+        }
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               &tail) != SQLITE_OK) {
+            error = QString::fromUtf8(sqlite3_errmsg(db_));
+            return nullptr;
+        }
+        if (!statement) {
+            error = QStringLiteral("The statement is empty");
+            return nullptr;
+        }
+        for (; tail && *tail; ++tail) {
+            if (!std::isspace(static_cast<unsigned char>(*tail))) {
+                sqlite3_finalize(statement);
+                error = QStringLiteral("Only one statement may be sent at a time");
+                return nullptr;
+            }
+        }
+        entries_.emplace_front(sql, statement);
+        index_[sql] = entries_.begin();
+        if (entries_.size() > capacity) {
+            sqlite3_finalize(entries_.back().second);
+            index_.erase(entries_.back().first);
+            entries_.pop_back();
+        }
+        return statement;
+    }
+
+    void clear()
+    {
+        for (auto& entry : entries_)
+            sqlite3_finalize(entry.second);
+        entries_.clear();
+        index_.clear();
+    }
+
+private:
+    static constexpr std::size_t capacity = 256;
+    sqlite3* db_;
+    std::list<std::pair<std::string, sqlite3_stmt*>> entries_;
+    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
+};
+
+Value columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return Value::number(Decimal(static_cast<long long>(sqlite3_column_int64(statement, column))));
+    case SQLITE_FLOAT:
+        return Value::number(*parseDecimal(doubleText(sqlite3_column_double(statement, column))));
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                             sqlite3_column_bytes(statement, column)));
+    default:
+        return Value();
+    }
+}
+
+class SqliteBackend final : public Backend {
+public:
+    SqliteBackend(sqlite3* db, QString path) : db_(db), path_(std::move(path)), cache_(db) {}
+    ~SqliteBackend() override
+    {
+        cache_.clear();
+        sqlite3_close_v2(db_);
+    }
+
+    void execute(const QString& sql) override
+    {
+        if (handleSequenceCommand(sql))
+            return;
+        sqlite3_stmt* statement = prepare(sql);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        }
+        finish(statement, rc, sql);
+    }
+
+    ResultSet query(const QString& sql) override
+    {
+        sqlite3_stmt* statement = prepare(sql);
+        const int columns = sqlite3_column_count(statement);
+        QStringList names;
+        for (int c = 0; c < columns; ++c)
+            names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
+        std::vector<std::vector<Value>> rows;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<Value> row;
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                row.push_back(columnValue(statement, c));
+            rows.push_back(std::move(row));
+        }
+        finish(statement, rc, sql);
+        return ResultSet(std::move(names), std::move(rows));
+    }
+
+    void begin() override { control("BEGIN IMMEDIATE"); }
+    void commit() override { control("COMMIT"); }
+    void rollback() override { control("ROLLBACK"); }
+    void savepoint(const QString& name) override { control("SAVEPOINT " + name.toStdString()); }
+    void rollbackToSavepoint(const QString& name) override { control("ROLLBACK TO " + name.toStdString()); }
+    void releaseSavepoint(const QString& name) override { control("RELEASE " + name.toStdString()); }
+
+    QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
+
+private:
+    sqlite3_stmt* prepare(const QString& sql)
+    {
+        const AdaptedStatement adapted = adaptStatement(sql);
+        QString error;
+        sqlite3_stmt* statement = cache_.get(adapted.sql, error);
+        if (!statement)
+            throw DbError(error, sql);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        int index = 1;
+        for (const auto& parameter : adapted.parameters) {
+            if (const auto* text = std::get_if<std::string>(&parameter))
+                sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            else if (const auto* integer = std::get_if<long long>(&parameter))
+                sqlite3_bind_int64(statement, index, *integer);
+            else
+                sqlite3_bind_double(statement, index, std::get<double>(parameter));
+            ++index;
+        }
+        return statement;
+    }
+
+    void finish(sqlite3_stmt* statement, int rc, const QString& sql)
+    {
+        if (rc != SQLITE_DONE) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_reset(statement);
+            throw DbError(error, sql);
+        }
+        sqlite3_reset(statement);
+    }
+
+    void control(const std::string& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
+            sqlite3_free(error);
+            throw DbError(text, QString::fromStdString(sql));
+        }
+    }
+
+    bool handleSequenceCommand(const QString& sql)
+    {
+        const SequenceCommand command = sequenceCommand(sql);
+        if (command.kind == SequenceCommand::Kind::None)
+            return false;
+        const std::string table = sequenceTable;
+        if (command.kind == SequenceCommand::Kind::Create) {
+            runOrThrow("CREATE TABLE IF NOT EXISTS " + table + "(name TEXT PRIMARY KEY, last_value INTEGER NOT NULL)",
+                       sql);
+            if (sequenceExists(command.name))
+                throw DbError(QStringLiteral("sequence SYSADM.%1 already exists")
+                                  .arg(QString::fromStdString(command.name)),
+                              sql);
+            runOrThrow("INSERT INTO " + table + "(name, last_value) VALUES('" + command.name + "', " +
+                           std::to_string(command.startWith - 1) + ")",
+                       sql);
+        } else {
+            if (!sequenceExists(command.name))
+                throw DbError(QStringLiteral("sequence SYSADM.%1 does not exist")
+                                  .arg(QString::fromStdString(command.name)),
+                              sql);
+            runOrThrow("DELETE FROM " + table + " WHERE name = '" + command.name + "'", sql);
+        }
+        return true;
+    }
+
+    bool sequenceExists(const std::string& name)
+    {
+        sqlite3_stmt* statement = nullptr;
+        const std::string sql = std::string("SELECT 1 FROM ") + sequenceTable + " WHERE name = ?1";
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    }
+
+    void runOrThrow(const std::string& sql, const QString& original)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
+            sqlite3_free(error);
+            throw DbError(text, original);
+        }
+    }
+
+    sqlite3* db_;
+    QString path_;
+    StatementCache cache_;
+};
+
+std::unique_ptr<Backend> open(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, error));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 10000);
+    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
+    char* error = nullptr;
+    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK || installOracleFunctions(db) != SQLITE_OK) {
+        const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, text));
+    }
+    return std::make_unique<SqliteBackend>(db, path);
+}
+
+} // namespace
+
+std::unique_ptr<Backend> openBackend(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
+    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+}
+
+std::unique_ptr<Backend> createDatabase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
+    auto backend = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_FULLMUTEX);
+    backend->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
+    return backend;
+}
+
+} // namespace brenvik::db::sqlite

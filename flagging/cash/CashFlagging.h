@@ -1,0 +1,20 @@
+#pragma once
+
+#include "db/Decimal.h"
+#include "flagging/FlaggingContext.h"
+
+namespace brenvik::flagging::cash {
+
+// Matches one client's unflagged buys of one scrip against the sells in trade-date order: offset quantity
+// 'DL', left-over quantity 'SP', the crossing leg cut and its remainder inserted by CAP_SplitTrd2.
+// Atomic: every statement of the call takes effect, or none does.
+FlagOutcome cap_setBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
+                          const QString& Scrip);
+
+// Insert the remainder row of a cut leg, flagged 'SP' (CAP_SplitTrd2) or 'DL' (CAP_SplitTrd).
+void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                   const QString& client, const QString& SYMBOL);
+void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                  const QString& client, const QString& SYMBOL);
+
+} // namespace brenvik::flagging::cash

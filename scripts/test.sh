@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The whole test suite from nothing: install, build, test; then the same under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+BUILD_DIR=build scripts/build.sh
+(cd build && ctest --output-on-failure -j"$(nproc)")
+BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh -DBRENVIK_SANITIZE=ON
+(cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j"$(nproc)")
