@@ -1,0 +1,61 @@
+#include "db/DbError.h"
+#include "db/Names.h"
+#include "flagging/cash/CashFlagging.h"
+#include "process/GroupCommit.h"
+#include "process/ProcessRun.h"
+#include "process/ProcessStatements.h"
+
+namespace brenvik::process {
+
+// The cash flagging of every pair that still has unflagged rows, in the order the list returns them.
+// The list is read in full when opened, so the flags set while walking it do not change it.
+void ProcessRun::flagPairs() {
+    rs_ = db::ResultSet();
+    try {
+        rs_ = connection_.query(statements::unflaggedPairs());
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("listing the pairs left to flag"));
+        throw;
+    }
+    const std::size_t total = rs_.rowCount();
+    summary_.pairsListed = total;
+    observer_.pairsListed(total);
+
+    GroupCommit batch(connection_);
+    std::size_t done = 0;
+    while (!rs_.isEOF()) {
+        const db::Value client = rs_.field(0);
+        const db::Value scrip = rs_.field(1);
+        if (client.isNull() || scrip.isNull()) {
+            ++summary_.pairsSkipped;
+        } else {
+            observer_.pairStarted(client.toText(), scrip.toText(), done + 1, total);
+            flagOnePair(client.toText(), scrip.toText());
+        }
+        rs_.MoveNext();
+        batch.unitDone();
+        observer_.pairFinished(++done, total);
+        if (!rs_.isEOF() && observer_.stopRequested()) {
+            summary_.stopped = true;
+            break;
+        }
+    }
+    batch.finish();
+    rs_ = db::ResultSet();
+}
+
+// One pair, atomic by itself: a failure undoes this pair only.
+void ProcessRun::flagOnePair(const QString& client, const QString& scrip) {
+    try {
+        const flagging::FlagOutcome outcome = flagging::cash::cap_setBFlag2(
+            flagging_, QString::fromLatin1(db::names::stagingTable), client, scrip);
+        ++summary_.pairsFlagged;
+        if (outcome.legCut)
+            ++summary_.legsCut;
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("flagging client %1, scrip %2").arg(client, scrip));
+        throw;
+    }
+}
+
+} // namespace brenvik::process

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+
+namespace brenvik::process {
+
+// What a Process run tells the one who started it, and asks of them, as it goes.
+class ProcessObserver {
+public:
+    virtual ~ProcessObserver() = default;
+
+    // The pair list has been read: this many pairs will be walked.
+    virtual void pairsListed(std::size_t total) { (void)total; }
+    // Pair number 'index' (from 1) of 'total' is about to be flagged.
+    virtual void pairStarted(const QString& client, const QString& scrip, std::size_t index,
+                             std::size_t total) {
+        (void)client, (void)scrip, (void)index, (void)total;
+    }
+    // A pair is done (flagged or skipped); the window yields here.
+    virtual void pairFinished(std::size_t done, std::size_t total) { (void)done, (void)total; }
+    // Asked after every pair: true ends the run there, with no archive table.
+    virtual bool stopRequested() { return false; }
+};
+
+} // namespace brenvik::process

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// The texts the Process run sends, built from their fixed fragments. Dates, codes and scrips are quoted;
+// the archive table name is checked to be a plain identifier.
+namespace brenvik::process::statements {
+
+QString dropSnapshot();
+QString createSnapshot(const QString& fromDate, const QString& toDate);
+
+QString stagingTableProbe();
+QString dropStaging();
+QString createStaging(const QString& fromDate, const QString& toDate);
+QString createStagingIndex();
+
+QString zeroSumGroups();
+QString markGroup(const QString& client, const QString& scrip);
+
+QString unflaggedPairs();
+
+QString dropArchive(const QString& digits);
+QString createArchive(const QString& digits);
+
+} // namespace brenvik::process::statements

@@ -1,0 +1,51 @@
+#include "process/RunDates.h"
+
+#include "db/Names.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace brenvik::process {
+
+namespace {
+QDate parseRunDate(const QString& text) {
+    static const QRegularExpression form(QStringLiteral(R"(^\d\d-\d\d-\d\d\d\d$)"));
+    if (!form.match(text).hasMatch())
+        return {};
+    return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt());
+}
+} // namespace
+
+bool isRunDate(const QString& text) {
+    return parseRunDate(text).isValid();
+}
+
+RunRefused::RunRefused(Reason reason, const QString& message)
+    : std::runtime_error(message.toStdString())
+    , reason_(reason)
+    , message_(message) {}
+
+void requireRunDates(const QString& fromDate, const QString& toDate) {
+    const QDate from = parseRunDate(fromDate);
+    const QDate to = parseRunDate(toDate);
+    if (!from.isValid() || !to.isValid())
+        throw RunRefused(RunRefused::Reason::InvalidDate, QString::fromLatin1(invalidDateMessage));
+    if (from > to)
+        throw RunRefused(RunRefused::Reason::DatesReversed,
+                         QStringLiteral("The from-date %1 is after the to-date %2: nothing was done.")
+                             .arg(fromDate, toDate));
+}
+
+QString reportTag(const QString& fromDate, const QString& toDate) {
+    return fromDate + QLatin1Char('-') + toDate;
+}
+
+QString archiveDigits(const QString& toDate) {
+    return QString(toDate).remove(QLatin1Char('-'));
+}
+
+QString archiveTableName(const QString& toDate) {
+    return QString::fromLatin1(db::names::archivePrefix) + archiveDigits(toDate);
+}
+
+} // namespace brenvik::process

@@ -1,0 +1,169 @@
+#include "db/ResultSet.h"
+#include "process/ProcessRun.h"
+#include "process/TradeMaster.h"
+
+#include <QTest>
+
+using namespace brenvik;
+
+// The texts a Process run sends are its contract with the Oracle server: every blank and letter counts.
+// They are written out here piece by piece, as the run's documentation gives them.
+class TestProcessStatements : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsTheDocumentedTexts_data();
+    void sendsTheDocumentedTexts();
+};
+
+namespace {
+
+const QString from = QStringLiteral("01-04-2022");
+const QString to = QStringLiteral("30-04-2022");
+
+QString probe(const QString& table) {
+    return "select table_name from dba_tab_columns where table_name=upper('" + table + "')" +
+           "  and owner=upper('" + "SYSADM" + "') ";
+}
+
+const QString snapshot =
+    QStringLiteral(
+        " create  TABLE SYSADM.TRNMAST_GREEK  as select * from sysadm.trnmast where  fund_flag ='Y' and"
+        "  TRN_DATE >=  TO_DATE('") +
+    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to + "','DD-MM-YYYY')  ";
+
+const QString staging =
+    QStringLiteral(" CREATE TABLE SYSADM.TRN_JDFLAG2   AS ") +
+    // branch 1: Head A, Tail A, Range piece A, End piece A
+    " SELECT '" + from + "-" + to +
+    "' repdate,  TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 TRN_SLNO,SUM(TRN_QTY) "
+    "TRN_QTY,SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    " 'NORMAL' TRN_DELVSETTNO, 'NN' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
+    "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,'NN' AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
+    "T,SYSADM.partymst p "
+    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
+    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
+    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE" +
+    " Union All " +
+    // branch 2: Head B, Tail A, Range piece B, End piece B
+    " SELECT '" + from + "-" + to +
+    "' repdate, TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 "
+    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    " 'NORMAL' TRN_DELVSETTNO, 'NN' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
+    "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,'NN' AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
+    "T,SYSADM.partymst p "
+    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
+    from + "','DD-MM-YYYY') AND TRN_DATE <=TO_DATE('" + to +
+    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY >0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE " +
+    " Union All " +
+    // branch 3: Head C, Tail B, Range piece A, End piece C
+    " SELECT '" + from + "-" + to +
+    "' repdate, TRN_SCRIP,TRN_DATE,'DL' TRN_SETTNO,TRN_CLIENTCD,0 "
+    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    " 'NORMAL' TRN_DELVSETTNO, 'DL' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
+    "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,NULL AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
+    "T,SYSADM.partymst p "
+    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
+    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
+    "','DD-MM-YYYY') AND TRN_BROKTYPE ='DL' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE " +
+    " Union All " +
+    // branch 4: Head C, Tail C, Range piece A, End piece D
+    " SELECT '" + from + "-" + to +
+    "' repdate, TRN_SCRIP,TRN_DATE,'DL' TRN_SETTNO,TRN_CLIENTCD,0 "
+    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    " 'NORMAL' TRN_DELVSETTNO, 'DL' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
+    "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID, NULL AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
+    "T,SYSADM.partymst p "
+    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
+    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
+    "','DD-MM-YYYY')AND TRN_BROKTYPE ='DL' AND TRN_QTY >0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE";
+
+const QString stagingProbe =
+    " SELECT TABLE_NAME FROM DBA_TABLES WHERE TABLE_NAME='TRN_JDFLAG2' AND OWNER='SYSADM' ";
+const QString stagingIndex =
+    " CREATE INDEX SYSADM.TRN_JDFLAG2_IDX  ON SYSADM.TRN_JDFLAG2(TRN_CLIENTCD,TRN_SCRIP,TRN_DATE) ";
+const QString zeroSum =
+    QStringLiteral("select sum(trn_qty),trn_clientcd ,trn_scrip from SYSADM.TRN_JDFLAG2  group by "
+                   "trn_clientcd ,trn_scrip ") +
+    " HAVING SUM(TRN_QTY) = 0 ";
+const QString markPair = QStringLiteral("UPDATE SYSADM.TRN_JDFLAG2  SET JDFLAG1 ='DL' WHERE trn_clientcd='") +
+                         "O''NEIL" + "' AND trn_scrip='" + "ZS" + "' ";
+const QString pairList =
+    "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2  WHERE JDFLAG1 IS NULL ";
+const QString dropArchive = QStringLiteral(" DROP TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" + " ";
+const QString archive = QStringLiteral(" CREATE TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" +
+                        "  AS  SELECT * FROM  SYSADM.TRN_JDFLAG2   ";
+
+} // namespace
+
+void TestProcessStatements::sendsTheDocumentedTexts_data() {
+    QTest::addColumn<bool>("earlierRun");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("fresh database: nothing to drop") << false
+                                                     << QStringList{probe("TRNMAST_GREEK"),
+                                                                    probe("TRNMAST_GREEK"),
+                                                                    snapshot,
+                                                                    stagingProbe,
+                                                                    staging,
+                                                                    stagingIndex,
+                                                                    zeroSum,
+                                                                    markPair,
+                                                                    pairList,
+                                                                    probe("TRN_JDFLAG2_30042022"),
+                                                                    archive};
+    QTest::newRow("after an earlier run: every table replaced")
+        << true
+        << QStringList{probe("TRNMAST_GREEK"),
+                       QStringLiteral(" drop  TABLE SYSADM.TRNMAST_GREEK "),
+                       probe("TRNMAST_GREEK"),
+                       snapshot,
+                       stagingProbe,
+                       QStringLiteral("DROP TABLE SYSADM.TRN_JDFLAG2"),
+                       staging,
+                       stagingIndex,
+                       zeroSum,
+                       markPair,
+                       pairList,
+                       probe("TRN_JDFLAG2_30042022"),
+                       dropArchive,
+                       archive};
+}
+
+void TestProcessStatements::sendsTheDocumentedTexts() {
+    QFETCH(bool, earlierRun);
+    QFETCH(QStringList, expected);
+
+    // One pair that sums to zero over the period, its 'NN' sell included: the run flags it whole and has no
+    // pair left for the cash flagging, so every text below is the run's own.
+    test::TestDatabase database;
+    test::createTradeTables(database, {QStringLiteral("O'NEIL")});
+    test::addTrades(database, {{QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "04-04-2022", 100, "DL"},
+                               {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "05-04-2022", -60, "DL"},
+                               {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "06-04-2022", -40, "NN"}});
+    QString sqlText;
+    db::ResultSet rs;
+    process::ProcessObserver observer;
+    process::ProcessRun run(database.connection(), from, to, sqlText, rs, observer);
+    if (earlierRun)
+        run.run();
+
+    QStringList sent;
+    database.connection().setTraceHook([&sent](const QString& sql) { sent.append(sql); });
+    const process::ProcessSummary summary = run.run();
+
+    QCOMPARE(sent.size(), expected.size());
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        QCOMPARE(sent[i], expected[i]);
+    QCOMPARE(summary.groupsMarked, std::size_t(1));
+    QCOMPARE(summary.pairsListed, std::size_t(0));
+    QCOMPARE(sqlText, markPair);
+    QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE JDFLAG1 = 'DL'"), "3");
+}
+
+QTEST_GUILESS_MAIN(TestProcessStatements)
+#include "test_process_statements.moc"
