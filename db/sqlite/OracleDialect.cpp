@@ -16,11 +16,14 @@ struct Token {
     std::string text; // source text; for Text the value without quotes, '' undoubled
 };
 
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool isWordStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c >= 0x80;
+}
+bool isWordChar(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
 
-std::vector<Token> tokenize(const std::string& sql)
-{
+std::vector<Token> tokenize(const std::string& sql) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     const std::size_t n = sql.size();
@@ -30,6 +33,15 @@ std::vector<Token> tokenize(const std::string& sql)
         if (std::isspace(c)) {
             while (i < n && std::isspace(static_cast<unsigned char>(sql[i])))
                 ++i;
+            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            // A comment is kept as blank space: nothing inside it is adapted.
+            while (i < n && sql[i] != '\n')
+                ++i;
+            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
             tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
         } else if (c == '\'') {
             std::string value;
@@ -53,7 +65,8 @@ std::vector<Token> tokenize(const std::string& sql)
                 ++i;
             i = std::min(n, i + 1);
             tokens.push_back({TokenKind::QuotedName, sql.substr(start, i - start)});
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        } else if (std::isdigit(c) ||
+                   (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
                 ++i;
             if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
@@ -85,8 +98,7 @@ std::vector<Token> tokenize(const std::string& sql)
     return tokens;
 }
 
-bool equalsWord(const Token& t, const char* word)
-{
+bool equalsWord(const Token& t, const char* word) {
     if (t.kind != TokenKind::Word)
         return false;
     const std::size_t len = std::char_traits<char>::length(word);
@@ -98,15 +110,13 @@ bool equalsWord(const Token& t, const char* word)
     return true;
 }
 
-std::string lower(std::string s)
-{
+std::string lower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string sqlTextLiteral(const std::string& value)
-{
+std::string sqlTextLiteral(const std::string& value) {
     std::string out = "'";
     for (char c : value) {
         out += c;
@@ -117,15 +127,13 @@ std::string sqlTextLiteral(const std::string& value)
 }
 
 // Index of the next token that is not blank, or tokens.size().
-std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i)
-{
+std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i) {
     while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
         ++i;
     return i;
 }
 
-bool isDataStatement(const std::vector<Token>& tokens)
-{
+bool isDataStatement(const std::vector<Token>& tokens) {
     const std::size_t first = nextSignificant(tokens, 0);
     if (first >= tokens.size())
         return false;
@@ -134,8 +142,7 @@ bool isDataStatement(const std::vector<Token>& tokens)
            equalsWord(t, "delete") || equalsWord(t, "with");
 }
 
-std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& text)
-{
+std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& text) {
     if (text.find_first_of(".eE") == std::string::npos) {
         long long value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -152,8 +159,7 @@ std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& te
 
 } // namespace
 
-AdaptedStatement adaptStatement(const QString& oracleSql)
-{
+AdaptedStatement adaptStatement(const QString& oracleSql) {
     const std::vector<Token> tokens = tokenize(oracleSql.toStdString());
     const bool parameterize = isDataStatement(tokens);
     AdaptedStatement out;
@@ -203,9 +209,11 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
 
         // A word: schema prefix, sequence call, or a plain name or keyword.
         const std::size_t dot = nextSignificant(tokens, i + 1);
-        const bool followedByDot = dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
+        const bool followedByDot =
+            dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
-        if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() && tokens[after].kind == TokenKind::Word) {
+        if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
+            tokens[after].kind == TokenKind::Word) {
             i = after - 1; // drop "SYSADM." and go on with the name after it
             continue;
         }
@@ -214,7 +222,8 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
             i = after;
             continue;
         }
-        if (equalsWord(t, "by") && previousWord && (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
+        if (equalsWord(t, "by") && previousWord &&
+            (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
             inOrderOrGroupBy = true;
         else if (equalsWord(t, "having") || equalsWord(t, "limit") || equalsWord(t, "union") ||
                  equalsWord(t, "select") || equalsWord(t, "from") || equalsWord(t, "where"))
@@ -225,10 +234,10 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
     return out;
 }
 
-SequenceCommand sequenceCommand(const QString& oracleSql)
-{
+SequenceCommand sequenceCommand(const QString& oracleSql) {
     static const QRegularExpression create(
-        QStringLiteral(R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
+        QStringLiteral(
+            R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression drop(
         QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),
