@@ -96,6 +96,7 @@ public:
         , cache_(db) {}
     ~SqliteBackend() override {
         cache_.clear();
+        uninstallOracleFunctions(db_);
         sqlite3_close_v2(db_);
     }
 
@@ -245,6 +246,7 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
         installOracleFunctions(db) != SQLITE_OK) {
         const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
+        uninstallOracleFunctions(db);
         sqlite3_close_v2(db);
         throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, text));
     }
