@@ -144,9 +144,9 @@ int installOracleFunctions(sqlite3* db) {
     return sqlite3_exec(db, dictionaryViews, nullptr, nullptr, nullptr);
 }
 
-void uninstallOracleFunctions(sqlite3* db)
-{
-    sqlite3_create_function_v2(db, "brenvik_nextval", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+void uninstallOracleFunctions(sqlite3* db) {
+    sqlite3_create_function_v2(db, "brenvik_nextval", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
 }
 
 } // namespace brenvik::db::sqlite
