@@ -17,7 +17,8 @@ void addConnectionOptions(QCommandLineParser& parser);
 
 // Parses a command's arguments. Returns an exit status when the command should stop here (--help printed:
 // 0; bad arguments: 2, the message on stderr), or nothing when it should go on.
-std::optional<int> parseArguments(QCommandLineParser& parser, const QString& command, const QStringList& args);
+std::optional<int> parseArguments(QCommandLineParser& parser, const QString& command,
+                                  const QStringList& args);
 
 // Options that must be given: prints "missing --x" on stderr and returns false when one is absent.
 bool requireOptions(const QCommandLineParser& parser, const QStringList& names);
