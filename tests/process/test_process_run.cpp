@@ -199,7 +199,7 @@ void TestProcessRun::stagesOnlyTheDayOfAOneDayPeriod() {
     const process::ProcessSummary summary = run.run(database.connection(), "02-04-2022", "02-04-2022");
 
     QCOMPARE(summary.archiveTable, "SYSADM.TRN_JDFLAG2_02042022");
-    QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK"), "2"); // fund_flag 'N' not taken
+    QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK"), "1"); // the fund_flag 'N' buy not taken
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2"), "1");
     QCOMPARE(pairRows(database.connection(), "TRN_JDFLAG2", "B2", "CR"), QStringList{"02-04 50 SP"});
     QCOMPARE(database.scalar("SELECT REPDATE FROM SYSADM.TRN_JDFLAG2"), "02-04-2022-02-04-2022");
