@@ -46,8 +46,11 @@ void applyLogin(QSqlDatabase& db, const QString& dataSourceName, const QString& 
 }
 
 QString withoutSecret(QString text, const QString& secret) {
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
+    if (secret.isEmpty())
+        return text;
+    // Also as it stood in the connect string, its '}' doubled.
+    text.replace(braced(secret), QStringLiteral("***"));
+    text.replace(secret, QStringLiteral("***"));
     return text;
 }
 
