@@ -4,8 +4,7 @@
 
 namespace brenvik::cli {
 
-int runDemoCommand(const QStringList&)
-{
+int runDemoCommand(const QStringList&) {
     QTextStream(stderr) << "brenvik demo: not available yet\n";
     return exitBadInput;
 }
