@@ -21,8 +21,7 @@ Exit status: 0 success, 1 database failure, 2 bad input.
 
 } // namespace
 
-int runCommandLine(const QStringList& args)
-{
+int runCommandLine(const QStringList& args) {
     const QString command = args.value(1);
     const QStringList rest = args.mid(2);
     if (command == QLatin1String("process"))
@@ -33,7 +32,8 @@ int runCommandLine(const QStringList& args)
         return runFlagCommodityCommand(rest);
     if (command == QLatin1String("demo"))
         return runDemoCommand(rest);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         QTextStream(stdout) << usage;
         return exitSuccess;
     }

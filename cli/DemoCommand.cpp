@@ -1,7 +1,7 @@
 #include "cli/Commands.h"
+#include "cli/Common.h"
 
 #include "db/DataSource.h"
-#include "db/DbError.h"
 #include "db/Settings.h"
 #include "db/sample/SampleDatabase.h"
 #include "db/sqlite/SqliteBackend.h"
@@ -13,23 +13,15 @@ namespace brenvik::cli {
 
 namespace {
 
-const char usage[] = R"(Usage: brenvik demo [--data-source PATH]
+const char description[] =
+    "Creates the sample embedded database: cash trades (trnmast) of a few hundred clients in dozens of\n"
+    "scrips over April and May 2022, the client master (partymst), derivatives trades (DERIV_TRADES),\n"
+    "commodity trades (COMM_TRADES) and the sequence sysdbsequence. The content is the same every time.\n"
+    "An existing file is never overwritten.\n"
+    "Exit status: 0 created, 1 database failure, 2 bad input or the file exists.";
 
-Creates the sample embedded database: cash trades (trnmast) of a few hundred clients in dozens of scrips
-over April and May 2022, the client master (partymst), derivatives trades (DERIV_TRADES), commodity
-trades (COMM_TRADES) and the sequence sysdbsequence. The content is the same every time.
-
-Options:
-  --data-source PATH  the database file to create. A name without '/' that does not end in ".db"
-                      means NAME.db in the data directory. Default: VAZERIV.db in the data
-                      directory, the data source the window starts with.
-  -h, --help          show this text
-
-An existing file is never overwritten.
-Exit status: 0 created, 1 database failure, 2 bad input or the file exists.
-)";
-
-void printSummary(QTextStream& out, const QString& path, const db::sample::SampleSummary& summary) {
+void printSummary(const QString& path, const db::sample::SampleSummary& summary) {
+    QTextStream out(stdout);
     out << "Created the sample database " << path << "\n";
     for (const auto& table : summary.tables)
         out << "  " << qSetFieldWidth(14) << Qt::left << table.table << qSetFieldWidth(7) << Qt::right
@@ -41,47 +33,36 @@ void printSummary(QTextStream& out, const QString& path, const db::sample::Sampl
 } // namespace
 
 int runDemoCommand(const QStringList& args) {
-    QTextStream err(stderr);
-    QString dataSource = QStringLiteral("VAZERIV");
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            QTextStream(stdout) << usage;
-            return exitSuccess;
-        }
-        if (arg == QLatin1String("--data-source") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
-            dataSource = args[++i];
-            continue;
-        }
-        err << "brenvik demo: "
-            << (arg == QLatin1String("--data-source") ? "--data-source needs a PATH"
-                                                      : "unknown option \"" + arg + "\"")
-            << "\n\n"
-            << usage;
-        return exitBadInput;
-    }
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    parser.addOption({QStringLiteral("data-source"),
+                      QStringLiteral("The database file to create: a path, or NAME for NAME.db in the data "
+                                     "directory. Default: VAZERIV, the data source the window starts with."),
+                      QStringLiteral("PATH"), QStringLiteral("VAZERIV")});
+    if (const auto stop = parseArguments(parser, QStringLiteral("demo"), args))
+        return *stop;
 
+    const QString dataSource = parser.value(QStringLiteral("data-source"));
+    if (dataSource.isEmpty())
+        return reportBadInput(QStringLiteral("--data-source needs a PATH"));
     const db::ResolvedDataSource source =
         db::resolveDataSource(dataSource, db::Settings::load().dataDirectoryOrCurrent());
-    if (source.kind == db::ResolvedDataSource::Kind::Odbc) {
-        err << "brenvik demo: \"" << dataSource
-            << "\" is an ODBC data source; the sample database is made as an embedded file (give a path)\n";
-        return exitBadInput;
-    }
+    if (source.kind == db::ResolvedDataSource::Kind::Odbc)
+        return reportBadInput(QStringLiteral("\"%1\" is an ODBC data source; the sample database is an "
+                                             "embedded file: give a path")
+                                  .arg(dataSource));
     const QString path = QFileInfo(source.embeddedPath).absoluteFilePath();
-    if (QFileInfo::exists(path)) {
-        err << "brenvik demo: " << path
-            << " already exists; the sample database is only made as a new file, nothing was changed\n";
-        return exitBadInput;
-    }
+    if (QFileInfo::exists(path))
+        return reportBadInput(
+            QStringLiteral("%1 already exists; the sample database is only made as a new file. Nothing was "
+                           "changed.")
+                .arg(path));
     try {
         db::sample::createSampleDatabase(path);
         db::Connection connection(db::sqlite::openBackend(path));
-        QTextStream out(stdout);
-        printSummary(out, path, db::sample::summarizeSampleDatabase(connection));
+        printSummary(path, db::sample::summarizeSampleDatabase(connection));
     } catch (const db::DbError& error) {
-        err << "brenvik demo: " << error.message() << "\n";
-        return exitDatabaseFailure;
+        return reportFailure(error);
     }
     return exitSuccess;
 }

@@ -4,8 +4,7 @@
 
 namespace brenvik::cli {
 
-int runFlagCommodityCommand(const QStringList&)
-{
+int runFlagCommodityCommand(const QStringList&) {
     QTextStream(stderr) << "brenvik flag-commodity: not available yet\n";
     return exitBadInput;
 }

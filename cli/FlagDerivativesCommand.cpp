@@ -4,8 +4,7 @@
 
 namespace brenvik::cli {
 
-int runFlagDerivativesCommand(const QStringList&)
-{
+int runFlagDerivativesCommand(const QStringList&) {
     QTextStream(stderr) << "brenvik flag-derivatives: not available yet\n";
     return exitBadInput;
 }

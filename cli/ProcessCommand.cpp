@@ -4,8 +4,7 @@
 
 namespace brenvik::cli {
 
-int runProcessCommand(const QStringList&)
-{
+int runProcessCommand(const QStringList&) {
     QTextStream(stderr) << "brenvik process: not available yet\n";
     return exitBadInput;
 }

@@ -10,8 +10,7 @@ int nextSavepointNumber = 0;
 
 AtomicGroup::AtomicGroup(Connection& connection)
     : connection_(connection)
-    , ownsTransaction_(!connection.inTransaction())
-{
+    , ownsTransaction_(!connection.inTransaction()) {
     if (ownsTransaction_) {
         connection_.begin();
     } else {
@@ -20,8 +19,7 @@ AtomicGroup::AtomicGroup(Connection& connection)
     }
 }
 
-AtomicGroup::~AtomicGroup()
-{
+AtomicGroup::~AtomicGroup() {
     if (done_)
         return;
     try {
@@ -36,8 +34,7 @@ AtomicGroup::~AtomicGroup()
     }
 }
 
-void AtomicGroup::commit()
-{
+void AtomicGroup::commit() {
     if (ownsTransaction_)
         connection_.commit();
     else

@@ -5,12 +5,9 @@
 namespace brenvik::db {
 
 Connection::Connection(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend))
-{
-}
+    : backend_(std::move(backend)) {}
 
-Connection::~Connection()
-{
+Connection::~Connection() {
     if (inTransaction_) {
         try {
             backend_->rollback();
@@ -20,45 +17,45 @@ Connection::~Connection()
     }
 }
 
-void Connection::record(const QString& sql)
-{
+void Connection::record(const QString& sql) {
     ++statementsSent_;
     if (trace_)
         trace_(sql);
 }
 
-void Connection::execute(const QString& sql)
-{
+void Connection::execute(const QString& sql) {
     record(sql);
     backend_->execute(sql);
 }
 
-ResultSet Connection::query(const QString& sql)
-{
+ResultSet Connection::query(const QString& sql) {
     record(sql);
     return backend_->query(sql);
 }
 
-void Connection::begin()
-{
+void Connection::begin() {
     backend_->begin();
     inTransaction_ = true;
 }
 
-void Connection::commit()
-{
+void Connection::commit() {
     backend_->commit();
     inTransaction_ = false;
 }
 
-void Connection::rollback()
-{
+void Connection::rollback() {
     inTransaction_ = false;
     backend_->rollback();
 }
 
-void Connection::savepoint(const QString& name) { backend_->savepoint(name); }
-void Connection::rollbackToSavepoint(const QString& name) { backend_->rollbackToSavepoint(name); }
-void Connection::releaseSavepoint(const QString& name) { backend_->releaseSavepoint(name); }
+void Connection::savepoint(const QString& name) {
+    backend_->savepoint(name);
+}
+void Connection::rollbackToSavepoint(const QString& name) {
+    backend_->rollbackToSavepoint(name);
+}
+void Connection::releaseSavepoint(const QString& name) {
+    backend_->releaseSavepoint(name);
+}
 
 } // namespace brenvik::db

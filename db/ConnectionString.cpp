@@ -10,8 +10,7 @@ namespace {
 
 // OLE DB quoting: a value holding ';', a quote or outer blanks goes between double quotes (single quotes
 // when it holds a double quote but no single one), the chosen quote doubled inside.
-QString oleDbValue(const QString& value)
-{
+QString oleDbValue(const QString& value) {
     const bool needsQuotes = value.contains(QLatin1Char(';')) || value.contains(QLatin1Char('"')) ||
                              value.contains(QLatin1Char('\'')) || value.trimmed() != value;
     if (!needsQuotes)
@@ -26,17 +25,16 @@ QString oleDbValue(const QString& value)
 
 } // namespace
 
-QString buildConnectionString(const QString& userId, const QString& password, const QString& dataSource)
-{
+QString buildConnectionString(const QString& userId, const QString& password, const QString& dataSource) {
     if (dataSource.contains(QLatin1Char(';')))
-        throw DbError(QStringLiteral("Refused data source name \"%1\": it may not contain ';'").arg(dataSource));
-    return QStringLiteral("Provider=MSDAORA.1;User ID=") + oleDbValue(userId) + QStringLiteral(";password =") +
-           oleDbValue(password) + QStringLiteral(";Data Source= ") + dataSource +
-           QStringLiteral(";Persist Security Info=False ");
+        throw DbError(
+            QStringLiteral("Refused data source name \"%1\": it may not contain ';'").arg(dataSource));
+    return QStringLiteral("Provider=MSDAORA.1;User ID=") + oleDbValue(userId) +
+           QStringLiteral(";password =") + oleDbValue(password) + QStringLiteral(";Data Source= ") +
+           dataSource + QStringLiteral(";Persist Security Info=False ");
 }
 
-ConnectionStringParts parseConnectionString(const QString& text)
-{
+ConnectionStringParts parseConnectionString(const QString& text) {
     ConnectionStringParts parts;
     int i = 0;
     const int n = text.size();

@@ -10,8 +10,7 @@
 
 namespace brenvik::db {
 
-ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory)
-{
+ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory) {
     if (!name.isEmpty() && odbcDataSourceExists(name))
         return {ResolvedDataSource::Kind::Odbc, name, {}};
     QString path = name;
@@ -20,10 +19,11 @@ ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDir
     return {ResolvedDataSource::Kind::Embedded, {}, path};
 }
 
-bool odbcDataSourceExists(const QString& name) { return odbc::dataSourceNames().contains(name, Qt::CaseInsensitive); }
+bool odbcDataSourceExists(const QString& name) {
+    return odbc::dataSourceNames().contains(name, Qt::CaseInsensitive);
+}
 
-std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory)
-{
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory) {
     const ConnectionStringParts parts = parseConnectionString(connectionString);
     if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("Unknown provider \"%1\"").arg(parts.provider));

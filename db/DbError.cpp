@@ -4,20 +4,17 @@ namespace brenvik::db {
 
 DbError::DbError(QString databaseText, QString statement)
     : databaseText_(std::move(databaseText))
-    , statement_(std::move(statement))
-{
+    , statement_(std::move(statement)) {
     refresh();
 }
 
-DbError& DbError::addContext(const QString& what)
-{
+DbError& DbError::addContext(const QString& what) {
     context_.append(what);
     refresh();
     return *this;
 }
 
-QString DbError::message() const
-{
+QString DbError::message() const {
     QStringList outermostFirst;
     for (auto it = context_.crbegin(); it != context_.crend(); ++it)
         outermostFirst.append(*it);
@@ -27,6 +24,8 @@ QString DbError::message() const
     return text + databaseText_;
 }
 
-void DbError::refresh() { what_ = message().toStdString(); }
+void DbError::refresh() {
+    what_ = message().toStdString();
+}
 
 } // namespace brenvik::db

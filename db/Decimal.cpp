@@ -7,8 +7,7 @@
 
 namespace brenvik::db {
 
-std::optional<Decimal> parseDecimal(QStringView text)
-{
+std::optional<Decimal> parseDecimal(QStringView text) {
     static const std::regex plainNumber(R"(\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*)");
     const std::string s = text.toString().toStdString();
     if (!std::regex_match(s, plainNumber))
@@ -16,10 +15,11 @@ std::optional<Decimal> parseDecimal(QStringView text)
     return Decimal(s);
 }
 
-bool isWhole(const Decimal& value) { return boost::multiprecision::trunc(value) == value; }
+bool isWhole(const Decimal& value) {
+    return boost::multiprecision::trunc(value) == value;
+}
 
-QString decimalText(const Decimal& value)
-{
+QString decimalText(const Decimal& value) {
     if (value == 0)
         return QStringLiteral("0");
     // Fixed notation with every digit the type holds, then trim: exact for any value it can carry.
@@ -35,8 +35,7 @@ QString decimalText(const Decimal& value)
     return QString::fromStdString(s);
 }
 
-QString doubleText(double value)
-{
+QString doubleText(double value) {
     if (!std::isfinite(value))
         return QString::number(value);
     char buffer[64];

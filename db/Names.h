@@ -57,9 +57,9 @@ inline constexpr char flagColumn[] = "JDFLAG1";
 
 // Values of JDFLAG1. NULL means not flagged yet.
 namespace flag {
-inline constexpr char offset[] = "DL";    // cash: offset quantity; derivatives/commodity: open quantity
-inline constexpr char open[] = "SP";      // cash: quantity left open
-inline constexpr char normal[] = "NN";    // cash: brokerage type NN; derivatives/commodity: offset quantity
+inline constexpr char offset[] = "DL"; // cash: offset quantity; derivatives/commodity: open quantity
+inline constexpr char open[] = "SP";   // cash: quantity left open
+inline constexpr char normal[] = "NN"; // cash: brokerage type NN; derivatives/commodity: offset quantity
 } // namespace flag
 
 } // namespace brenvik::db::names

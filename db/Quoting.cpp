@@ -4,19 +4,18 @@
 
 namespace brenvik::db {
 
-QString quoted(const QString& value)
-{
+QString quoted(const QString& value) {
     QString result = value;
     result.replace(QLatin1Char('\''), QStringLiteral("''"));
     return result;
 }
 
-bool isPlainIdentifier(const QString& name)
-{
+bool isPlainIdentifier(const QString& name) {
     if (name.isEmpty() || name.size() > 128)
         return false;
     auto isAsciiLetter = [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
     };
     if (!isAsciiLetter(name.front()))
         return false;
@@ -29,12 +28,12 @@ bool isPlainIdentifier(const QString& name)
     return true;
 }
 
-const QString& requireTableName(const QString& name)
-{
+const QString& requireTableName(const QString& name) {
     if (!isPlainIdentifier(name))
-        throw DbError(QStringLiteral("Refused table name \"%1\": a table name is a letter followed by letters, "
-                                     "digits, _, $ or #, at most 128 characters")
-                          .arg(name.left(140)));
+        throw DbError(
+            QStringLiteral("Refused table name \"%1\": a table name is a letter followed by letters, "
+                           "digits, _, $ or #, at most 128 characters")
+                .arg(name.left(140)));
     return name;
 }
 

@@ -2,8 +2,7 @@
 
 namespace brenvik::db {
 
-QString Value::toText() const
-{
+QString Value::toText() const {
     if (const auto* t = std::get_if<QString>(&value_))
         return *t;
     if (const auto* n = std::get_if<Decimal>(&value_))
@@ -11,8 +10,7 @@ QString Value::toText() const
     return {};
 }
 
-Decimal Value::toNumber() const
-{
+Decimal Value::toNumber() const {
     if (const auto* n = std::get_if<Decimal>(&value_))
         return *n;
     if (const auto* t = std::get_if<QString>(&value_))

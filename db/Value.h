@@ -27,7 +27,8 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, QString, Decimal>;
-    explicit Value(Storage value) : value_(std::move(value)) {}
+    explicit Value(Storage value)
+        : value_(std::move(value)) {}
     Storage value_;
 };
 

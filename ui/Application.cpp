@@ -5,8 +5,7 @@
 
 namespace brenvik::ui {
 
-int runWindow(int argc, char* argv[])
-{
+int runWindow(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenvik"));
     QWidget window;

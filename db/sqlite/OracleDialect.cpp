@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 namespace brenvik::db::sqlite {
 
@@ -13,56 +14,88 @@ enum class TokenKind { Space, Text, QuotedName, Number, Word, Symbol };
 
 struct Token {
     TokenKind kind;
-    std::string text; // source text; for Text the value without quotes, '' undoubled
+    std::string_view text; // source text; for Text the value between the quotes, '' still doubled
 };
 
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+std::string textValue(std::string_view inside) {
+    std::string value;
+    value.reserve(inside.size());
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        value += inside[i];
+        if (inside[i] == '\'' && i + 1 < inside.size() && inside[i + 1] == '\'')
+            ++i;
+    }
+    return value;
+}
 
-std::vector<Token> tokenize(const std::string& sql)
-{
+// ASCII classes, whatever the locale: SQL keywords and names are ASCII, anything above is part of a name.
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool isLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isBlank(unsigned char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isWordStart(unsigned char c) {
+    return isLetter(c) || c == '_' || c >= 0x80;
+}
+bool isWordChar(unsigned char c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
+}
+
+std::vector<Token> tokenize(std::string_view sql) {
     std::vector<Token> tokens;
+    tokens.reserve(sql.size() / 2);
     std::size_t i = 0;
     const std::size_t n = sql.size();
     while (i < n) {
         const unsigned char c = sql[i];
         const std::size_t start = i;
-        if (std::isspace(c)) {
-            while (i < n && std::isspace(static_cast<unsigned char>(sql[i])))
+        if (isBlank(c)) {
+            while (i < n && isBlank(static_cast<unsigned char>(sql[i])))
                 ++i;
             tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            // A comment is kept as blank space: nothing inside it is adapted.
+            while (i < n && sql[i] != '\n')
+                ++i;
+            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const std::size_t end = sql.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
         } else if (c == '\'') {
-            std::string value;
             ++i;
             while (i < n) {
                 if (sql[i] == '\'') {
                     if (i + 1 < n && sql[i + 1] == '\'') {
-                        value += '\'';
                         i += 2;
                         continue;
                     }
-                    ++i;
                     break;
                 }
-                value += sql[i++];
+                ++i;
             }
-            tokens.push_back({TokenKind::Text, value});
+            tokens.push_back({TokenKind::Text, sql.substr(start + 1, i - start - 1)});
+            i = std::min(n, i + 1);
         } else if (c == '"') {
             ++i;
             while (i < n && sql[i] != '"')
                 ++i;
             i = std::min(n, i + 1);
             tokens.push_back({TokenKind::QuotedName, sql.substr(start, i - start)});
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
-            while (i < n && (std::isdigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
+        } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(sql[i + 1])))) {
+            while (i < n && (isDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
                 ++i;
             if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
                 std::size_t j = i + 1;
                 if (j < n && (sql[j] == '+' || sql[j] == '-'))
                     ++j;
-                if (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) {
+                if (j < n && isDigit(static_cast<unsigned char>(sql[j]))) {
                     i = j;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
+                    while (i < n && isDigit(static_cast<unsigned char>(sql[i])))
                         ++i;
                 }
             }
@@ -73,11 +106,13 @@ std::vector<Token> tokenize(const std::string& sql)
             tokens.push_back({TokenKind::Word, sql.substr(start, i - start)});
         } else {
             // Two-character operators stay together so that "<>" or "||" is never split.
-            static const char* pairs[] = {"<>", "<=", ">=", "!=", "||", "=="};
             std::size_t len = 1;
-            for (const char* p : pairs)
-                if (sql.compare(i, 2, p) == 0)
+            if (i + 1 < n) {
+                const char d = sql[i + 1];
+                if ((c == '<' && (d == '>' || d == '=')) ||
+                    ((c == '>' || c == '!' || c == '=') && d == '=') || (c == '|' && d == '|'))
                     len = 2;
+            }
             i += len;
             tokens.push_back({TokenKind::Symbol, sql.substr(start, len)});
         }
@@ -85,28 +120,23 @@ std::vector<Token> tokenize(const std::string& sql)
     return tokens;
 }
 
-bool equalsWord(const Token& t, const char* word)
-{
-    if (t.kind != TokenKind::Word)
+bool equalsWord(const Token& t, std::string_view word) {
+    if (t.kind != TokenKind::Word || t.text.size() != word.size())
         return false;
-    const std::size_t len = std::char_traits<char>::length(word);
-    if (t.text.size() != len)
-        return false;
-    for (std::size_t i = 0; i < len; ++i)
+    for (std::size_t i = 0; i < word.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(t.text[i])) != word[i])
             return false;
     return true;
 }
 
-std::string lower(std::string s)
-{
+std::string lower(std::string_view text) {
+    std::string s(text);
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string sqlTextLiteral(const std::string& value)
-{
+std::string sqlTextLiteral(std::string_view value) {
     std::string out = "'";
     for (char c : value) {
         out += c;
@@ -117,15 +147,13 @@ std::string sqlTextLiteral(const std::string& value)
 }
 
 // Index of the next token that is not blank, or tokens.size().
-std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i)
-{
+std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i) {
     while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
         ++i;
     return i;
 }
 
-bool isDataStatement(const std::vector<Token>& tokens)
-{
+bool isDataStatement(const std::vector<Token>& tokens) {
     const std::size_t first = nextSignificant(tokens, 0);
     if (first >= tokens.size())
         return false;
@@ -134,8 +162,7 @@ bool isDataStatement(const std::vector<Token>& tokens)
            equalsWord(t, "delete") || equalsWord(t, "with");
 }
 
-std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& text)
-{
+std::optional<AdaptedStatement::Parameter> numberParameter(std::string_view text) {
     if (text.find_first_of(".eE") == std::string::npos) {
         long long value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -152,9 +179,9 @@ std::optional<AdaptedStatement::Parameter> numberParameter(const std::string& te
 
 } // namespace
 
-AdaptedStatement adaptStatement(const QString& oracleSql)
-{
-    const std::vector<Token> tokens = tokenize(oracleSql.toStdString());
+AdaptedStatement adaptStatement(const QString& oracleSql) {
+    const std::string source = oracleSql.toStdString();
+    const std::vector<Token> tokens = tokenize(source);
     const bool parameterize = isDataStatement(tokens);
     AdaptedStatement out;
     out.sql.reserve(oracleSql.size() + 16);
@@ -172,9 +199,11 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
                 out.sql += "NULL"; // Oracle reads the empty text as NULL
             } else if (parameterize) {
                 out.sql += '?';
-                out.parameters.emplace_back(t.text);
+                out.parameters.emplace_back(textValue(t.text));
             } else {
-                out.sql += sqlTextLiteral(t.text);
+                out.sql += '\'';
+                out.sql += t.text;
+                out.sql += '\'';
             }
             continue;
         case TokenKind::Number:
@@ -203,9 +232,11 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
 
         // A word: schema prefix, sequence call, or a plain name or keyword.
         const std::size_t dot = nextSignificant(tokens, i + 1);
-        const bool followedByDot = dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
+        const bool followedByDot =
+            dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
-        if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() && tokens[after].kind == TokenKind::Word) {
+        if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
+            tokens[after].kind == TokenKind::Word) {
             i = after - 1; // drop "SYSADM." and go on with the name after it
             continue;
         }
@@ -214,7 +245,8 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
             i = after;
             continue;
         }
-        if (equalsWord(t, "by") && previousWord && (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
+        if (equalsWord(t, "by") && previousWord &&
+            (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
             inOrderOrGroupBy = true;
         else if (equalsWord(t, "having") || equalsWord(t, "limit") || equalsWord(t, "union") ||
                  equalsWord(t, "select") || equalsWord(t, "from") || equalsWord(t, "where"))
@@ -225,10 +257,10 @@ AdaptedStatement adaptStatement(const QString& oracleSql)
     return out;
 }
 
-SequenceCommand sequenceCommand(const QString& oracleSql)
-{
+SequenceCommand sequenceCommand(const QString& oracleSql) {
     static const QRegularExpression create(
-        QStringLiteral(R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
+        QStringLiteral(
+            R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression drop(
         QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),

@@ -12,4 +12,7 @@ inline constexpr char sequenceTable[] = "brenvik_sequences";
 // Returns an SQLite result code.
 int installOracleFunctions(sqlite3* db);
 
+// Removes the sequence call, finalizing its compiled statement, so that the connection can close.
+void uninstallOracleFunctions(sqlite3* db);
+
 } // namespace brenvik::db::sqlite

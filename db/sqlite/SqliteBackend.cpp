@@ -17,24 +17,23 @@ namespace {
 // only in their bound values, so a run of thousands of pairs compiles each shape once.
 class StatementCache {
 public:
-    explicit StatementCache(sqlite3* db) : db_(db) {}
-    ~StatementCache()
-    {
+    explicit StatementCache(sqlite3* db)
+        : db_(db) {}
+    ~StatementCache() {
         for (auto& entry : entries_)
             sqlite3_finalize(entry.second);
     }
 
     // Returns nullptr with the database's error text in 'error' when the text does not compile.
-    sqlite3_stmt* get(const std::string& sql, QString& error)
-    {
+    sqlite3_stmt* get(const std::string& sql, QString& error) {
         if (auto it = index_.find(sql); it != index_.end()) {
             entries_.splice(entries_.begin(), entries_, it->second);
             return it->second->second;
         }
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
-                               &tail) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                               &statement, &tail) != SQLITE_OK) {
             error = QString::fromUtf8(sqlite3_errmsg(db_));
             return nullptr;
         }
@@ -59,8 +58,7 @@ public:
         return statement;
     }
 
-    void clear()
-    {
+    void clear() {
         for (auto& entry : entries_)
             sqlite3_finalize(entry.second);
         entries_.clear();
@@ -74,8 +72,7 @@ private:
     std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
 };
 
-Value columnValue(sqlite3_stmt* statement, int column)
-{
+Value columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return Value::number(Decimal(static_cast<long long>(sqlite3_column_int64(statement, column))));
@@ -83,8 +80,9 @@ Value columnValue(sqlite3_stmt* statement, int column)
         return Value::number(*parseDecimal(doubleText(sqlite3_column_double(statement, column))));
     case SQLITE_TEXT:
     case SQLITE_BLOB:
-        return Value::text(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                             sqlite3_column_bytes(statement, column)));
+        return Value::text(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column)));
     default:
         return Value();
     }
@@ -92,15 +90,17 @@ Value columnValue(sqlite3_stmt* statement, int column)
 
 class SqliteBackend final : public Backend {
 public:
-    SqliteBackend(sqlite3* db, QString path) : db_(db), path_(std::move(path)), cache_(db) {}
-    ~SqliteBackend() override
-    {
+    SqliteBackend(sqlite3* db, QString path)
+        : db_(db)
+        , path_(std::move(path))
+        , cache_(db) {}
+    ~SqliteBackend() override {
         cache_.clear();
+        uninstallOracleFunctions(db_);
         sqlite3_close_v2(db_);
     }
 
-    void execute(const QString& sql) override
-    {
+    void execute(const QString& sql) override {
         if (handleSequenceCommand(sql))
             return;
         sqlite3_stmt* statement = prepare(sql);
@@ -110,8 +110,7 @@ public:
         finish(statement, rc, sql);
     }
 
-    ResultSet query(const QString& sql) override
-    {
+    ResultSet query(const QString& sql) override {
         sqlite3_stmt* statement = prepare(sql);
         const int columns = sqlite3_column_count(statement);
         QStringList names;
@@ -140,8 +139,7 @@ public:
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
 
 private:
-    sqlite3_stmt* prepare(const QString& sql)
-    {
+    sqlite3_stmt* prepare(const QString& sql) {
         const AdaptedStatement adapted = adaptStatement(sql);
         QString error;
         sqlite3_stmt* statement = cache_.get(adapted.sql, error);
@@ -152,7 +150,8 @@ private:
         int index = 1;
         for (const auto& parameter : adapted.parameters) {
             if (const auto* text = std::get_if<std::string>(&parameter))
-                sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
+                                  SQLITE_TRANSIENT);
             else if (const auto* integer = std::get_if<long long>(&parameter))
                 sqlite3_bind_int64(statement, index, *integer);
             else
@@ -162,8 +161,7 @@ private:
         return statement;
     }
 
-    void finish(sqlite3_stmt* statement, int rc, const QString& sql)
-    {
+    void finish(sqlite3_stmt* statement, int rc, const QString& sql) {
         if (rc != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(statement);
@@ -172,8 +170,7 @@ private:
         sqlite3_reset(statement);
     }
 
-    void control(const std::string& sql)
-    {
+    void control(const std::string& sql) {
         char* error = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
@@ -182,14 +179,14 @@ private:
         }
     }
 
-    bool handleSequenceCommand(const QString& sql)
-    {
+    bool handleSequenceCommand(const QString& sql) {
         const SequenceCommand command = sequenceCommand(sql);
         if (command.kind == SequenceCommand::Kind::None)
             return false;
         const std::string table = sequenceTable;
         if (command.kind == SequenceCommand::Kind::Create) {
-            runOrThrow("CREATE TABLE IF NOT EXISTS " + table + "(name TEXT PRIMARY KEY, last_value INTEGER NOT NULL)",
+            runOrThrow("CREATE TABLE IF NOT EXISTS " + table +
+                           "(name TEXT PRIMARY KEY, last_value INTEGER NOT NULL)",
                        sql);
             if (sequenceExists(command.name))
                 throw DbError(QStringLiteral("sequence SYSADM.%1 already exists")
@@ -208,8 +205,7 @@ private:
         return true;
     }
 
-    bool sequenceExists(const std::string& name)
-    {
+    bool sequenceExists(const std::string& name) {
         sqlite3_stmt* statement = nullptr;
         const std::string sql = std::string("SELECT 1 FROM ") + sequenceTable + " WHERE name = ?1";
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
@@ -220,8 +216,7 @@ private:
         return found;
     }
 
-    void runOrThrow(const std::string& sql, const QString& original)
-    {
+    void runOrThrow(const std::string& sql, const QString& original) {
         char* error = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
@@ -235,8 +230,7 @@ private:
     StatementCache cache_;
 };
 
-std::unique_ptr<Backend> open(const QString& path, int flags)
-{
+std::unique_ptr<Backend> open(const QString& path, int flags) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -248,9 +242,11 @@ std::unique_ptr<Backend> open(const QString& path, int flags)
     sqlite3_busy_timeout(db, 10000);
     const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
     char* error = nullptr;
-    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK || installOracleFunctions(db) != SQLITE_OK) {
+    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
+        installOracleFunctions(db) != SQLITE_OK) {
         const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
         sqlite3_free(error);
+        uninstallOracleFunctions(db);
         sqlite3_close_v2(db);
         throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, text));
     }
@@ -259,18 +255,17 @@ std::unique_ptr<Backend> open(const QString& path, int flags)
 
 } // namespace
 
-std::unique_ptr<Backend> openBackend(const QString& path)
-{
+std::unique_ptr<Backend> openBackend(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
     return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
 }
 
-std::unique_ptr<Backend> createDatabase(const QString& path)
-{
+std::unique_ptr<Backend> createDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
-    auto backend = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_FULLMUTEX);
+    auto backend = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
+                                  SQLITE_OPEN_FULLMUTEX);
     backend->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
     return backend;
 }

@@ -12,9 +12,9 @@ FlagOutcome cap_setBFlag2(FlaggingContext& context, const QString& TableName, co
                           const QString& Scrip);
 
 // Insert the remainder row of a cut leg, flagged 'SP' (CAP_SplitTrd2) or 'DL' (CAP_SplitTrd).
-void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
-                   const QString& client, const QString& SYMBOL);
-void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
-                  const QString& client, const QString& SYMBOL);
+void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
+                   const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
+void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
+                  const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
 
 } // namespace brenvik::flagging::cash

@@ -143,7 +143,6 @@ private slots:
         const Run run = demo(args, work);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY(run.err.contains(QStringLiteral("Usage: brenvik demo")));
         QCOMPARE(QDir(work).entryList(QDir::Files), QStringList());
     }
 
@@ -151,7 +150,8 @@ private slots:
         const QString work = freshFolder(QStringLiteral("help"));
         const Run run = demo({QStringLiteral("--help")}, work);
         QCOMPARE(run.exitCode, 0);
-        QVERIFY(run.out.contains(QStringLiteral("--data-source PATH")));
+        QVERIFY2(run.out.contains(QStringLiteral("Usage: brenvik demo")), qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("--data-source <PATH>")));
         QVERIFY(run.out.contains(QStringLiteral("never overwritten")));
         QCOMPARE(QDir(work).entryList(QDir::Files), QStringList());
     }

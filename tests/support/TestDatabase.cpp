@@ -8,8 +8,7 @@
 namespace brenvik::test {
 
 namespace {
-QString temporaryBase()
-{
+QString temporaryBase() {
     const QString base = qEnvironmentVariable("BRENVIK_TEST_TMP", QDir::tempPath());
     QDir().mkpath(base);
     return base + QStringLiteral("/brenvik-XXXXXX");
@@ -17,8 +16,7 @@ QString temporaryBase()
 } // namespace
 
 TestDatabase::TestDatabase()
-    : dir_(temporaryBase())
-{
+    : dir_(temporaryBase()) {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder for the test database");
     dirPath_ = dir_.path();
@@ -26,14 +24,12 @@ TestDatabase::TestDatabase()
     connection_ = std::make_unique<db::Connection>(db::sqlite::createDatabase(path_));
 }
 
-void TestDatabase::run(const QStringList& statements)
-{
+void TestDatabase::run(const QStringList& statements) {
     for (const QString& sql : statements)
         connection_->execute(sql);
 }
 
-QString TestDatabase::scalar(const QString& sql)
-{
+QString TestDatabase::scalar(const QString& sql) {
     db::ResultSet result = connection_->query(sql);
     return result.isEOF() ? QString() : result.field(0).toText();
 }

@@ -1,0 +1,179 @@
+// The pieces of the database layer that every statement passes through: quoting, table names, exact
+// numbers, result sets and atomic groups.
+#include "db/AtomicGroup.h"
+#include "db/DbError.h"
+#include "db/Quoting.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+using namespace brenvik::db;
+using brenvik::test::TestDatabase;
+
+class DatabaseLayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quotedDoublesEverySingleQuote_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("inside");
+        QTest::newRow("ordinary code") << "C01"
+                                       << "C01";
+        QTest::newRow("one quote") << "O'NEIL"
+                                   << "O''NEIL";
+        QTest::newRow("quote that would end the literal") << "x' or '1'='1"
+                                                          << "x'' or ''1''=''1";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void quotedDoublesEverySingleQuote() {
+        QFETCH(QString, value);
+        QFETCH(QString, inside);
+        QCOMPARE(quoted(value), inside);
+    }
+
+    void aQuotedValueStaysOneLiteral() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, f TEXT)", "insert into SYSADM.t values ('A', NULL)",
+                "insert into SYSADM.t values ('B', NULL)"});
+        const QString hostile = "A' or 'x'='x";
+        db.run({"update SYSADM.t set f='DL' where code='" + quoted(hostile) + "'"});
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t where f='DL'"), QString("0"));
+    }
+
+    void tableNamesMustBePlainIdentifiers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("staging table") << "TRN_JDFLAG2" << true;
+        QTest::newRow("dollar and hash") << "FO$TRADES#1" << true;
+        QTest::newRow("128 characters") << QString(128, 'A') << true;
+        QTest::newRow("129 characters") << QString(129, 'A') << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("leading digit") << "1TRADES" << false;
+        QTest::newRow("schema dot") << "SYSADM.T" << false;
+        QTest::newRow("blank") << "T X" << false;
+        QTest::newRow("statement tail") << "T set jdflag1=null --" << false;
+        QTest::newRow("quote") << "T'" << false;
+        QTest::newRow("non-ASCII letter") << QString::fromUtf8("TR\xc3\x89") << false;
+    }
+    void tableNamesMustBePlainIdentifiers() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(isPlainIdentifier(name), accepted);
+        if (accepted)
+            QCOMPARE(requireTableName(name), name);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, requireTableName(name));
+    }
+
+    void decimalsAreExact_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("whole") << "100"
+                               << "-120"
+                               << "-20";
+        QTest::newRow("tenths that binary floats miss") << "0.1"
+                                                        << "0.2"
+                                                        << "0.3";
+        QTest::newRow("beyond 32 bits") << "4294967296"
+                                        << "1"
+                                        << "4294967297";
+        QTest::newRow("fourteen digits and four decimals") << "12345678901234.5678"
+                                                           << "0.0001"
+                                                           << "12345678901234.5679";
+    }
+    void decimalsAreExact() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, sum);
+        const Decimal total = *parseDecimal(a) + *parseDecimal(b);
+        QCOMPARE(decimalText(total), sum);
+        QCOMPARE(total, *parseDecimal(sum));
+    }
+
+    void parseDecimalRefusesWhatIsNotANumber() {
+        QVERIFY(!parseDecimal(u"12abc"));
+        QVERIFY(!parseDecimal(u""));
+        QVERIFY(!parseDecimal(u"1;2"));
+        QCOMPARE(decimalText(*parseDecimal(u"-0030.500")), QString("-30.5"));
+    }
+
+    void resultSetStartsOnTheFirstRow() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (trn_clientcd TEXT, trn_scrip TEXT)"});
+        ResultSet empty = db.connection().query("select trn_clientcd from SYSADM.t");
+        QVERIFY(empty.isEOF());
+        QVERIFY(empty.isBOF());
+        db.run({"insert into SYSADM.t values ('C1', 'S1')", "insert into SYSADM.t values ('C2', NULL)"});
+        ResultSet rows = db.connection().query("select trn_clientcd, trn_scrip from SYSADM.t order by 1");
+        QVERIFY(!rows.isEOF());
+        QVERIFY(!rows.isBOF());
+        QCOMPARE(rows.field("TRN_CLIENTCD").toText(), QString("C1"));
+        QCOMPARE(rows.field(1).toText(), QString("S1"));
+        rows.MoveNext();
+        QVERIFY(rows.field("trn_scrip").isNull());
+        rows.MoveNext();
+        QVERIFY(rows.isEOF());
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.field(0));
+    }
+
+    void atomicGroupUndoesEverythingWithoutCommit() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (n NUMBER)"});
+        try {
+            AtomicGroup group(db.connection());
+            db.run({"insert into SYSADM.t values (1)",
+                    "insert into SYSADM.t select SYSADM.sysdbsequence.nextval",
+                    "insert into SYSADM.missing values (3)"});
+            group.commit();
+        } catch (const DbError&) {
+        }
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), QString("0"));
+        QVERIFY(!db.connection().inTransaction());
+    }
+
+    void atomicGroupInsideATransactionIsASavepoint() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (n NUMBER)"});
+        Connection& con = db.connection();
+        con.begin();
+        {
+            AtomicGroup kept(con);
+            con.execute("insert into SYSADM.t values (1)");
+            kept.commit();
+        }
+        {
+            AtomicGroup undone(con);
+            con.execute("insert into SYSADM.t values (2)");
+        }
+        QVERIFY(con.inTransaction());
+        con.commit();
+        QCOMPARE(db.scalar("select sum(n) from SYSADM.t"), QString("1"));
+    }
+
+    void traceRecordsTheTextsAsBuiltButNotTransactionControl() {
+        TestDatabase db;
+        QStringList traced;
+        db.connection().setTraceHook([&](const QString& sql) { traced << sql; });
+        {
+            AtomicGroup group(db.connection());
+            db.run({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('')"});
+            group.commit();
+        }
+        db.connection().query("select code from SYSADM.t");
+        QCOMPARE(traced, QStringList({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('')",
+                                      "select code from SYSADM.t"}));
+    }
+
+    void errorsSayWhatWasBeingDone() {
+        DbError error("ORA-00942: table or view does not exist");
+        error.addContext("while flagging client C01, scrip ABC").addContext("during the Process run");
+        QCOMPARE(error.message(),
+                 QString("Failed during the Process run, while flagging client C01, scrip ABC:\n"
+                         "ORA-00942: table or view does not exist"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DatabaseLayerTest)
+#include "test_database_layer.moc"

@@ -1,0 +1,236 @@
+// The embedded database stands in for the Oracle schema SYSADM: each adaptation of the Oracle dialect
+// is checked here on a real database file.
+#include "db/DbError.h"
+#include "db/sqlite/SqliteBackend.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+using brenvik::db::Connection;
+using brenvik::db::DbError;
+using brenvik::test::TestDatabase;
+
+class EmbeddedDialectTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void schemaPrefixNamesTheFilesOwnTables() {
+        TestDatabase db;
+        db.run({"create table SYSADM.trnmast (TRN_QTY NUMBER, trn_clientcd VARCHAR2(10))",
+                "insert into sysadm.TRNMAST (trn_qty, TRN_CLIENTCD) values (5, 'C1')",
+                " CREATE INDEX SYSADM.TRNMAST_IDX  ON SYSADM.trnmast(trn_clientcd) "});
+        QCOMPARE(db.scalar("select sum(trn_qty) from SYSADM.trnmast where trn_clientcd='C1'"), QString("5"));
+        QCOMPARE(db.scalar("select count(*) from sqlite_master where type='index' and name='TRNMAST_IDX'"),
+                 QString("1"));
+    }
+
+    void schemaPrefixInsideTextIsLeftAlone() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (x TEXT)", "insert into SYSADM.t values ('SYSADM.keep')"});
+        QCOMPARE(db.scalar("select x from SYSADM.t"), QString("SYSADM.keep"));
+    }
+
+    void emptyTextIsNull() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('')",
+                "insert into SYSADM.t values ('A')"});
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t where code IS NULL"), QString("1"));
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t where code=''"), QString("0"));
+    }
+
+    void nvlGivesTheSecondValueForNull() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (q NUMBER)"});
+        QCOMPARE(db.scalar("select NVL(sum(abs(q)),0) from SYSADM.t"), QString("0"));
+        db.run({"insert into SYSADM.t values (-4)", "insert into SYSADM.t values (6)"});
+        QCOMPARE(db.scalar("select NVL(sum(abs(q)),0) from SYSADM.t"), QString("10"));
+    }
+
+    void toDateGivesMidnightInTheStoredForm_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("upper-case format") << "01-04-2022"
+                                           << "DD-MM-YYYY"
+                                           << "2022-04-01 00:00:00";
+        QTest::newRow("lower-case format") << "30-04-2022"
+                                           << "dd-mm-yyyy"
+                                           << "2022-04-30 00:00:00";
+        QTest::newRow("leap day") << "29-02-2024"
+                                  << "DD-MM-YYYY"
+                                  << "2024-02-29 00:00:00";
+    }
+    void toDateGivesMidnightInTheStoredForm() {
+        QFETCH(QString, text);
+        QFETCH(QString, format);
+        QFETCH(QString, stored);
+        TestDatabase db;
+        QCOMPARE(db.scalar(QString("select TO_DATE('%1','%2') from DUAL").arg(text, format)), stored);
+    }
+
+    void toDateRefusesATextThatNamesNoDay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("31 February") << "31-02-2024";
+        QTest::newRow("29 February of a common year") << "29-02-2023";
+        QTest::newRow("month 13") << "01-13-2022";
+        QTest::newRow("not a date") << "ab-c-";
+        QTest::newRow("year missing") << "01-04-";
+    }
+    void toDateRefusesATextThatNamesNoDay() {
+        QFETCH(QString, text);
+        TestDatabase db;
+        db.run({"create table SYSADM.t (d TEXT)"});
+        try {
+            db.run({"insert into SYSADM.t values (TO_DATE('" + text + "','DD-MM-YYYY'))"});
+            QFAIL("TO_DATE accepted a text that names no day");
+        } catch (const DbError& error) {
+            QVERIFY2(error.databaseText().contains(text), qPrintable(error.databaseText()));
+        }
+    }
+
+    void dateComparisonsBehaveAsOracleDates() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (TRN_DATE DATE, n NUMBER)",
+                "insert into SYSADM.t values ('2022-03-31 00:00:00', 1)",
+                "insert into SYSADM.t values ('2022-04-01 00:00:00', 2)",
+                "insert into SYSADM.t values ('2022-04-01 10:30:00', 3)",
+                "insert into SYSADM.t values ('2022-04-30 00:00:00', 4)",
+                "insert into SYSADM.t values ('2022-05-01 00:00:00', 5)"});
+        QCOMPARE(
+            db.scalar("select sum(n) from SYSADM.t where TRN_DATE >=  TO_DATE('01-04-2022','DD-MM-YYYY')AND "
+                      "TRN_DATE <=TO_DATE('30-04-2022','DD-MM-YYYY')"),
+            QString("9"));
+        // A time of day makes the row a different DATE from the midnight that TO_DATE gives.
+        QCOMPARE(db.scalar("select sum(n) from SYSADM.t where TRN_DATE=to_date('01-04-2022','dd-mm-yyyy')"),
+                 QString("2"));
+    }
+
+    void sequenceNumbersNeverRepeatAcrossConnections() {
+        TestDatabase db;
+        db.run(
+            {"create table SYSADM.t (n NUMBER)", "insert into SYSADM.t select SYSADM.sysdbsequence.nextval"});
+        QCOMPARE(db.scalar("select max(n) from SYSADM.t"), QString("1"));
+        {
+            Connection second(brenvik::db::sqlite::openBackend(db.path()));
+            second.execute("insert into SYSADM.t select SYSADM.sysdbsequence.nextval");
+        }
+        db.run({"insert into SYSADM.t select SYSADM.sysdbsequence.nextval"});
+        QCOMPARE(db.scalar("select count(distinct n) from SYSADM.t"), QString("3"));
+        QCOMPARE(db.scalar("select max(n) from SYSADM.t"), QString("3"));
+    }
+
+    void aDroppedSequenceIsAnError() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (n NUMBER)", "DROP SEQUENCE SYSADM.sysdbsequence"});
+        try {
+            db.run({"insert into SYSADM.t select SYSADM.sysdbsequence.nextval"});
+            QFAIL("nextval of a dropped sequence succeeded");
+        } catch (const DbError& error) {
+            QVERIFY2(error.databaseText().contains("sysdbsequence"), qPrintable(error.databaseText()));
+        }
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), QString("0"));
+        db.run({"CREATE SEQUENCE SYSADM.sysdbsequence START WITH 100",
+                "insert into SYSADM.t select SYSADM.sysdbsequence.nextval"});
+        QCOMPARE(db.scalar("select n from SYSADM.t"), QString("100"));
+    }
+
+    void dictionaryViewsListTheFilesTables() {
+        TestDatabase db;
+        db.run({"create table SYSADM.TrnMast (trn_qty NUMBER, trn_date DATE)",
+                "create view SYSADM.trn_view as select trn_qty from SYSADM.TrnMast"});
+        QCOMPARE(
+            db.scalar(" SELECT TABLE_NAME FROM DBA_TABLES WHERE TABLE_NAME='TRNMAST' AND OWNER='SYSADM' "),
+            QString("TRNMAST"));
+        QCOMPARE(db.scalar("select count(*) from DBA_TABLES WHERE TABLE_NAME='TRN_VIEW'"), QString("0"));
+        QCOMPARE(db.scalar("select count(*) from dba_tab_columns where table_name=upper('trnmast')  and "
+                           "owner=upper('sysadm') "),
+                 QString("2"));
+        QCOMPARE(db.scalar("select count(*) from dba_tab_columns where table_name=upper('trn_view')"),
+                 QString("1"));
+        QCOMPARE(
+            db.scalar("select count(*) from dba_tab_columns where table_name=upper('brenvik_sequences')"),
+            QString("0"));
+    }
+
+    void divisionDoesNotTruncate() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (TRN_MKTRATE NUMBER, TRN_QTY NUMBER)",
+                "insert into SYSADM.t values (250, 100)", "insert into SYSADM.t values (251, -50)"});
+        const QString rate =
+            db.scalar("select SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE from SYSADM.t");
+        QVERIFY2(rate.startsWith("250.333333"), qPrintable(rate));
+        QCOMPARE(db.scalar("select 7/2 from DUAL"), QString("3.5"));
+        QCOMPARE(db.scalar("select 2*6/4 from DUAL"), QString("3"));
+    }
+
+    void rowsAreAddressedByTheTextOfTheirRowid() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (q NUMBER, f TEXT)", "insert into SYSADM.t values (1, NULL)",
+                "insert into SYSADM.t values (2, NULL)"});
+        auto legs = db.connection().query("select rowid,q from SYSADM.t order by q");
+        legs.MoveNext();
+        const QString second = legs.field(0).toText();
+        db.run({"update SYSADM.t set f='DL' where rowid='" + second + "'"});
+        QCOMPARE(db.scalar("select q from SYSADM.t where f='DL'"), QString("2"));
+        db.run({"update SYSADM.t set f='SP' where rowid=''", "update SYSADM.t set f='SP' where rowid='x1'"});
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t where f='SP'"), QString("0"));
+    }
+
+    void aQueryKeepsTheRowsAsTheyWereWhenOpened() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (q NUMBER, f TEXT)", "insert into SYSADM.t values (1, NULL)",
+                "insert into SYSADM.t values (2, NULL)"});
+        auto list = db.connection().query("select q from SYSADM.t where f IS NULL order by q");
+        db.run({"update SYSADM.t set f='DL'", "insert into SYSADM.t values (3, NULL)"});
+        QStringList seen;
+        for (; !list.isEOF(); list.MoveNext())
+            seen << list.field("Q").toText();
+        QCOMPARE(seen, QStringList({"1", "2"}));
+    }
+
+    void numbersArriveExact() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (q NUMBER)", "insert into SYSADM.t values (9007199254740993)",
+                "insert into SYSADM.t values (-2.5)"});
+        QCOMPARE(db.scalar("select max(q) from SYSADM.t"), QString("9007199254740993"));
+        QCOMPARE(db.scalar("select min(q) from SYSADM.t"), QString("-2.5"));
+        auto result = db.connection().query("select q from SYSADM.t order by q");
+        QVERIFY(result.field(0).isNumber());
+        QCOMPARE(brenvik::db::decimalText(result.field(0).toNumber() * 2), QString("-5"));
+    }
+
+    void aStatementsErrorCarriesTheDatabasesText() {
+        TestDatabase db;
+        try {
+            db.run({"update SYSADM.no_such_table set jdflag1='DL'"});
+            QFAIL("an update of a missing table succeeded");
+        } catch (const DbError& error) {
+            QVERIFY2(error.databaseText().contains("no_such_table"), qPrintable(error.databaseText()));
+            QCOMPARE(error.statement(), QString("update SYSADM.no_such_table set jdflag1='DL'"));
+        }
+    }
+
+    void oneStatementAtATime() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT)"});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.run({"insert into SYSADM.t values ('a'); drop table SYSADM.t"}));
+        QCOMPARE(db.scalar("select count(*) from DBA_TABLES where TABLE_NAME='T'"), QString("1"));
+    }
+
+    void quotesInsideTextStayOneLiteral() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('O''NEIL')"});
+        QCOMPARE(db.scalar("select code from SYSADM.t where code='O''NEIL'"), QString("O'NEIL"));
+    }
+
+    void connectingNeverCreatesADatabase() {
+        TestDatabase db;
+        const QString missing = db.folder() + "/missing.db";
+        QVERIFY_THROWS_EXCEPTION(DbError, brenvik::db::sqlite::openBackend(missing));
+        QVERIFY(!QFile::exists(missing));
+        QVERIFY_THROWS_EXCEPTION(DbError, brenvik::db::sqlite::createDatabase(db.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(EmbeddedDialectTest)
+#include "test_embedded_dialect.moc"
