@@ -131,9 +131,11 @@ private slots:
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown option") << QStringList{"--force"} << "unknown option \"--force\"";
-        QTest::newRow("data source without a path")
-            << QStringList{"--data-source"} << "--data-source needs a PATH";
+        QTest::newRow("unknown option") << QStringList{"--force"} << "Unknown option 'force'";
+        QTest::newRow("data source without a path") << QStringList{"--data-source"} << "'--data-source'";
+        QTest::newRow("data source empty")
+            << QStringList{"--data-source", ""} << "--data-source needs a PATH";
+        QTest::newRow("stray argument") << QStringList{"VAZERIV.db"} << "Unexpected argument \"VAZERIV.db\"";
     }
 
     void badArguments() {
