@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 namespace brenvik::ui {
 
@@ -13,7 +14,7 @@ bool isSixDigits(const QString& text) {
     if (text.size() != 6)
         return false;
     for (const QChar c : text) {
-        if (!c.isDigit())
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     }
     return true;
@@ -39,7 +40,9 @@ QString normalisedDate(const QString& text) {
 }
 
 bool isValidDate(const QString& text) {
-    return QDate::fromString(text, QStringLiteral("dd-MM-yyyy")).isValid();
+    // Only the form every statement writes; the toolkit's parser alone would also take one-digit fields.
+    static const QRegularExpression form(QStringLiteral("^[0-9]{2}-[0-9]{2}-[0-9]{4}$"));
+    return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("dd-MM-yyyy")).isValid();
 }
 
 void CheckDate(QLineEdit& B, MessageSink& messages) {

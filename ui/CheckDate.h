@@ -17,6 +17,7 @@ void CheckDate(QLineEdit& B, MessageSink& messages);
 // anything else not dashed at its third character is cut the same way; dashed text is left as typed.
 QString normalisedDate(const QString& text);
 
+// A real day written DD-MM-YYYY.
 bool isValidDate(const QString& text);
 
 } // namespace brenvik::ui

@@ -47,7 +47,11 @@ Form1::Form1(QWidget* parent)
     Text1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The boxes lose the focus while the window is torn down; that is nobody leaving them.
+    disconnect(file, nullptr, this, nullptr);
+    disconnect(Text2, nullptr, this, nullptr);
+}
 
 void Form1::createControls() {
     // The controls are small, as on the broker's other back-office screens.

@@ -4,6 +4,7 @@
 #include "db/Decimal.h"
 #include "db/ResultSet.h"
 #include "flagging/FlaggingContext.h"
+#include "ui/DateBox.h"
 #include "ui/MessageSink.h"
 
 #include <QWidget>
@@ -17,8 +18,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace brenvik::ui {
-
-class DateBox;
 
 // The operator window. Besides its controls it owns the shared state of the program: the one
 // connection CON1, the result set rs the Process run reuses, and SqlText, the statement most recently
