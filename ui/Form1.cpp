@@ -54,7 +54,7 @@ Form1::~Form1() {
 }
 
 void Form1::createControls() {
-    // The controls are small, as on the broker's other back-office screens.
+    // 8 pt sans-serif, so texts fit the fixed control heights (19 and 17 pixels at 96 DPI).
     setFont(sansSerif(8, false));
     const int dpiX = logicalDpiX();
     const int dpiY = logicalDpiY();
