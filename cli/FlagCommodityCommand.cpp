@@ -1,12 +1,44 @@
 #include "cli/Commands.h"
-
-#include <QTextStream>
+#include "cli/ContractCommand.h"
+#include "flagging/commodity/CommodityFlagging.h"
 
 namespace brenvik::cli {
 
-int runFlagCommodityCommand(const QStringList&) {
-    QTextStream(stderr) << "brenvik flag-commodity: not available yet\n";
-    return exitBadInput;
+namespace {
+
+std::optional<int> multiplierOf(const QCommandLineParser& parser) {
+    if (!parser.isSet(QStringLiteral("multiplier")))
+        return 0;
+    bool ok = false;
+    const int value = parser.value(QStringLiteral("multiplier")).toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+int runFlagCommodityCommand(const QStringList& args) {
+    ContractCommand command;
+    command.name = QStringLiteral("commodity");
+    command.addOptions = [](QCommandLineParser& parser) {
+        parser.addOption(
+            {QStringLiteral("multiplier"),
+             QStringLiteral("Multiplier handed to the split (changes nothing; remainder rows copy "
+                            "the cut row's)."),
+             QStringLiteral("M")});
+    };
+    command.checkOptions = [](const QCommandLineParser& parser, bool all) -> std::optional<QString> {
+        if (!all && !parser.isSet(QStringLiteral("multiplier")))
+            return QStringLiteral("Missing --multiplier");
+        if (!multiplierOf(parser))
+            return QStringLiteral("--multiplier must be a 32-bit whole number");
+        return std::nullopt;
+    };
+    command.flag = [](flagging::FlaggingContext& context, const QCommandLineParser& parser,
+                      const QString& table, const ContractArguments& c) {
+        return flagging::commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
+                                                  *multiplierOf(parser));
+    };
+    return runContractCommand(command, args);
 }
 
 } // namespace brenvik::cli

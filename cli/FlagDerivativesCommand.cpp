@@ -1,12 +1,21 @@
 #include "cli/Commands.h"
-
-#include <QTextStream>
+#include "cli/ContractCommand.h"
+#include "flagging/derivatives/DerivativesFlagging.h"
 
 namespace brenvik::cli {
 
-int runFlagDerivativesCommand(const QStringList&) {
-    QTextStream(stderr) << "brenvik flag-derivatives: not available yet\n";
-    return exitBadInput;
+int runFlagDerivativesCommand(const QStringList& args) {
+    ContractCommand command;
+    command.name = QStringLiteral("derivatives");
+    command.takesDate = true;
+    command.flag = [](flagging::FlaggingContext& context, const QCommandLineParser& parser,
+                      const QString& table, const ContractArguments& c) {
+        if (parser.isSet(QStringLiteral("date")))
+            return flagging::derivatives::setBFlag(context, table, parser.value(QStringLiteral("date")),
+                                                   c.client, c.scrip, c.optiontype, c.strike);
+        return flagging::derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
+    };
+    return runContractCommand(command, args);
 }
 
 } // namespace brenvik::cli

@@ -29,9 +29,13 @@ QString buildConnectionString(const QString& userId, const QString& password, co
     if (dataSource.contains(QLatin1Char(';')))
         throw DbError(
             QStringLiteral("Refused data source name \"%1\": it may not contain ';'").arg(dataSource));
+    // The name goes as typed, blanks included (the reader trims them); only a quote in it, which the reader
+    // would take for the start of a quoted value, makes it quoted.
+    const bool nameHasQuote = dataSource.contains(QLatin1Char('"')) || dataSource.contains(QLatin1Char('\''));
+    const QString name = nameHasQuote ? oleDbValue(dataSource) : dataSource;
     return QStringLiteral("Provider=MSDAORA.1;User ID=") + oleDbValue(userId) +
-           QStringLiteral(";password =") + oleDbValue(password) + QStringLiteral(";Data Source= ") +
-           dataSource + QStringLiteral(";Persist Security Info=False ");
+           QStringLiteral(";password =") + oleDbValue(password) + QStringLiteral(";Data Source= ") + name +
+           QStringLiteral(";Persist Security Info=False ");
 }
 
 ConnectionStringParts parseConnectionString(const QString& text) {
@@ -42,6 +46,11 @@ ConnectionStringParts parseConnectionString(const QString& text) {
         const int eq = text.indexOf(QLatin1Char('='), i);
         if (eq < 0)
             break;
+        // A part without '=' holds no key: skip it rather than read it into the next part's key.
+        if (const int semi = text.indexOf(QLatin1Char(';'), i); semi >= 0 && semi < eq) {
+            i = semi + 1;
+            continue;
+        }
         const QString key = text.mid(i, eq - i).trimmed().toLower();
         int j = eq + 1;
         while (j < n && text[j] == QLatin1Char(' '))

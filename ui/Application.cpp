@@ -1,15 +1,15 @@
 #include "ui/Application.h"
 
+#include "ui/Form1.h"
+
 #include <QApplication>
-#include <QWidget>
 
 namespace brenvik::ui {
 
 int runWindow(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brenvik"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Form1"));
+    Form1 window;
     window.show();
     return app.exec();
 }

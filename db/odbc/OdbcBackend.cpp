@@ -1,14 +1,182 @@
 #include "db/odbc/OdbcBackend.h"
 
 #include "db/DbError.h"
+#include "db/Quoting.h"
+#include "db/odbc/OdbcFields.h"
+#include "db/odbc/OdbcLogin.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <sql.h>
+#include <sqlext.h>
 
 namespace brenvik::db::odbc {
 
-QStringList dataSourceNames() { return {}; }
+namespace {
 
-std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QString&, const QString&)
-{
-    throw DbError(QStringLiteral("ODBC data source %1: ODBC access is not built yet").arg(dataSourceName));
+// The data source names of one fetch direction (all, user or system) of the driver manager.
+QStringList listDataSources(SQLHENV env) {
+    QStringList names;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1];
+        SQLCHAR description[512];
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT descriptionLength = 0;
+        const SQLRETURN rc = SQLDataSources(env, direction, name, sizeof name, &nameLength, description,
+                                            sizeof description, &descriptionLength);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        const QString dsn = QString::fromUtf8(reinterpret_cast<const char*>(name));
+        if (!names.contains(dsn, Qt::CaseInsensitive))
+            names.append(dsn);
+        direction = SQL_FETCH_NEXT;
+    }
+    return names;
+}
+
+// Every connection gets a name of its own, so two connections never share Qt's connection registry entry.
+QString uniqueConnectionName() {
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("brenvik-odbc-%1").arg(++counter);
+}
+
+class OdbcBackend final : public Backend {
+public:
+    OdbcBackend(QString connectionName, QString dataSourceName)
+        : connectionName_(std::move(connectionName))
+        , dataSourceName_(std::move(dataSourceName)) {}
+
+    ~OdbcBackend() override {
+        {
+            QSqlDatabase db = database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+
+    void execute(const QString& sql) override { run(sql); }
+
+    ResultSet query(const QString& sql) override {
+        QSqlQuery q = run(sql);
+        return readAll(q, sql);
+    }
+
+    void begin() override {
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            throw DbError(serverText(db.lastError()), QStringLiteral("BEGIN"));
+    }
+
+    void commit() override {
+        QSqlDatabase db = database();
+        if (!db.commit())
+            throw DbError(serverText(db.lastError()), QStringLiteral("COMMIT"));
+    }
+
+    void rollback() override {
+        QSqlDatabase db = database();
+        if (!db.rollback())
+            throw DbError(serverText(db.lastError()), QStringLiteral("ROLLBACK"));
+    }
+
+    void savepoint(const QString& name) override { run(QStringLiteral("SAVEPOINT ") + savepointName(name)); }
+
+    void rollbackToSavepoint(const QString& name) override {
+        run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepointName(name));
+    }
+
+    // Oracle has no RELEASE SAVEPOINT: a savepoint lives until the transaction ends, and setting one again
+    // under the same name replaces it. Leaving it in place changes nothing the caller can see, so the
+    // statement is the same on every server behind the data source.
+    void releaseSavepoint(const QString& name) override { savepointName(name); }
+
+    QString description() const override {
+        return QStringLiteral("ODBC data source %1").arg(dataSourceName_);
+    }
+
+private:
+    QSqlDatabase database() const { return QSqlDatabase::database(connectionName_, false); }
+
+    static const QString& savepointName(const QString& name) {
+        if (!isPlainIdentifier(name))
+            throw DbError(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier").arg(name));
+        return name;
+    }
+
+    // Sends the text as it is: exec() with a text goes straight to SQLExecDirect, nothing is prepared.
+    QSqlQuery run(const QString& sql) {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q.exec(sql))
+            throw DbError(serverText(q.lastError()), sql);
+        return q;
+    }
+
+    static ResultSet readAll(QSqlQuery& q, const QString& sql) {
+        if (!q.isSelect())
+            return {};
+        const QSqlRecord record = q.record();
+        QStringList columns;
+        for (int c = 0; c < record.count(); ++c)
+            columns.append(record.fieldName(c));
+        std::vector<std::vector<Value>> rows;
+        while (q.next()) {
+            std::vector<Value> row;
+            row.reserve(static_cast<std::size_t>(record.count()));
+            for (int c = 0; c < record.count(); ++c)
+                row.push_back(q.isNull(c) ? Value() : fieldValue(record.field(c), q.value(c), sql));
+            rows.push_back(std::move(row));
+        }
+        if (q.lastError().isValid())
+            throw DbError(serverText(q.lastError()), sql);
+        return ResultSet(std::move(columns), std::move(rows));
+    }
+
+    QString connectionName_;
+    QString dataSourceName_;
+};
+
+} // namespace
+
+QStringList dataSourceNames() {
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return {};
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    // SQL_FETCH_FIRST walks user data sources, then system ones.
+    const QStringList names = listDataSources(env);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return names;
+}
+
+std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QString& userId,
+                                     const QString& password) {
+    const QString connectionName = uniqueConnectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+        if (!db.isValid()) {
+            failure = QStringLiteral("Qt's ODBC driver (QODBC) is not available: install libqt6sql6-odbc");
+        } else {
+            applyLogin(db, dataSourceName, userId, password);
+            db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!db.open())
+                failure = withoutSecret(serverText(db.lastError()), password);
+            // Qt keeps what it was given; the password has done its work and is dropped at once.
+            db.setPassword(QString());
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DbError(
+            QStringLiteral("Cannot connect to ODBC data source %1: %2").arg(dataSourceName, failure));
+    }
+    return std::make_unique<OdbcBackend>(connectionName, dataSourceName);
 }
 
 } // namespace brenvik::db::odbc

@@ -13,6 +13,7 @@ QStringList dataSourceNames();
 
 // A connection to an ODBC data source through Qt's ODBC driver. Statements reach the server unchanged;
 // numbers arrive as exact decimal text. The password is used to log in and then forgotten.
-std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QString& userId, const QString& password);
+std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QString& userId,
+                                     const QString& password);
 
 } // namespace brenvik::db::odbc

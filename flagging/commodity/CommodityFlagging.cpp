@@ -1,29 +1,39 @@
 #include "flagging/commodity/CommodityFlagging.h"
 
-#include "db/DbError.h"
+#include "flagging/ContractStatements.h"
 
 namespace brenvik::flagging::commodity {
 
-namespace {
-[[noreturn]] void notBuilt() { throw db::DbError(QStringLiteral("commodity flagging is not built yet")); }
-} // namespace
-
-FlagOutcome CommsetBFlag2(FlaggingContext&, const QString&, const QString&, const QString&, const QString&,
-                          const QString&, int)
-{
-    notBuilt();
+FlagOutcome CommsetBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
+                          const QString& Scrip, const QString& optiontype, const QString& strike,
+                          int MULTIPLIER) {
+    // The same statements as a derivatives contract; only the split differs.
+    ContractStatements statements(TableName, ContractKey::quoted(client, Scrip, optiontype, strike),
+                                  [&](const QString& rowId, const db::Decimal& remainder) {
+                                      COMMSplitTrd2(context, TableName, rowId, remainder, client, Scrip,
+                                                    optiontype, strike, MULTIPLIER);
+                                  });
+    return flagGroup(context.connection, TableName, contractContext(client, Scrip, optiontype, strike),
+                     statements);
 }
 
-void COMMSplitTrd2(FlaggingContext&, const QString&, const QString&, const db::Decimal&, const QString&, const QString&,
-                   const QString&, const QString&, int)
-{
-    notBuilt();
+// The remainder row copies the cut row's MULTIPLIER; the argument is not used.
+void COMMSplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
+                   const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&,
+                   int) {
+    insertContractRemainder(context, TableName, ROWID, QTY,
+                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
+                             "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                             " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"});
 }
 
-void COMMSplitTrd(FlaggingContext&, const QString&, const QString&, const db::Decimal&, const QString&, const QString&,
-                  const QString&, const QString&, int)
-{
-    notBuilt();
+void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
+                  const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&,
+                  int) {
+    insertContractRemainder(context, TableName, ROWID, QTY,
+                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
+                             "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                             " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER "});
 }
 
 } // namespace brenvik::flagging::commodity

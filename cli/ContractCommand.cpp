@@ -1,0 +1,140 @@
+#include "cli/ContractCommand.h"
+
+#include "cli/Commands.h"
+#include "cli/Common.h"
+#include "db/Quoting.h"
+
+#include <QTextStream>
+
+namespace brenvik::cli {
+
+namespace {
+
+const QStringList contractOptions = {QStringLiteral("client"), QStringLiteral("scrip"),
+                                     QStringLiteral("option-type"), QStringLiteral("strike")};
+
+void addContractOptions(QCommandLineParser& parser, bool takesDate) {
+    addConnectionOptions(parser);
+    parser.addOption({QStringLiteral("table"), QStringLiteral("The segment table, without its schema."),
+                      QStringLiteral("T")});
+    parser.addOption(
+        {QStringLiteral("client"), QStringLiteral("Client code of the contract."), QStringLiteral("C")});
+    parser.addOption(
+        {QStringLiteral("scrip"), QStringLiteral("Security of the contract."), QStringLiteral("S")});
+    parser.addOption(
+        {QStringLiteral("option-type"), QStringLiteral("Option type of the contract."), QStringLiteral("O")});
+    parser.addOption(
+        {QStringLiteral("strike"), QStringLiteral("Strike of the contract."), QStringLiteral("K")});
+    parser.addOption({QStringLiteral("all"),
+                      takesDate
+                          ? QStringLiteral("Every contract with unflagged rows (with --date: with rows on "
+                                           "that date), in place of the contract options.")
+                          : QStringLiteral("Every contract with unflagged rows, in place of the contract "
+                                           "options.")});
+    if (takesDate)
+        parser.addOption({QStringLiteral("date"),
+                          QStringLiteral("Flag the contract on this trade date only, from scratch."),
+                          QStringLiteral("DD-MM-YYYY")});
+    parser.addOption({QStringLiteral("from"),
+                      QStringLiteral("From-date text of the report tag (default empty)."),
+                      QStringLiteral("F")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("To-date text of the report tag (default empty)."),
+                      QStringLiteral("T")});
+}
+
+std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
+    if (!parser.isSet(QStringLiteral("data-source")))
+        return QStringLiteral("Missing --data-source");
+    if (!parser.isSet(QStringLiteral("table")))
+        return QStringLiteral("Missing --table");
+    if (!db::isPlainIdentifier(parser.value(QStringLiteral("table"))))
+        return QStringLiteral(
+            "--table must be a plain table name (a letter, then letters, digits, _, $ or #)");
+    for (const QString& option : contractOptions) {
+        if (all && parser.isSet(option))
+            return QStringLiteral("--all takes the place of --%1").arg(option);
+        if (!all && !parser.isSet(option))
+            return QStringLiteral("Missing --%1 (or --all)").arg(option);
+    }
+    return std::nullopt;
+}
+
+struct ContractList {
+    std::vector<ContractArguments> contracts;
+    qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
+};
+
+ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
+    const QString condition =
+        date.isNull() ? QStringLiteral("jdflag1 is null")
+                      : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
+    db::ResultSet rows = connection.query(
+        QStringLiteral(
+            "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
+            "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
+            .arg(table, condition));
+    ContractList list;
+    for (; !rows.isEOF(); rows.MoveNext()) {
+        if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
+            rows.field(3).isNull()) {
+            ++list.skipped;
+            continue;
+        }
+        list.contracts.push_back(
+            {rows.field(0).toText(), rows.field(1).toText(), rows.field(2).toText(), rows.field(3).toText()});
+    }
+    return list;
+}
+
+} // namespace
+
+int runContractCommand(const ContractCommand& command, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Flags contracts of a %1 table.").arg(command.name));
+    addContractOptions(parser, command.takesDate);
+    if (command.addOptions)
+        command.addOptions(parser);
+    if (const auto stop = parseArguments(parser, QStringLiteral("flag-") + command.name, args))
+        return *stop;
+    const bool all = parser.isSet(QStringLiteral("all"));
+    if (auto bad = checkContractOptions(parser, all))
+        return reportBadInput(*bad);
+    if (command.checkOptions)
+        if (auto bad = command.checkOptions(parser, all))
+            return reportBadInput(*bad);
+
+    const QString table = parser.value(QStringLiteral("table"));
+    const QString tag =
+        parser.value(QStringLiteral("from")) + QLatin1Char('-') + parser.value(QStringLiteral("to"));
+    const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
+                             ? parser.value(QStringLiteral("date"))
+                             : QString();
+    try {
+        CommandConnection opened = connect(parser);
+        QString sqlText;
+        flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }, sqlText};
+        if (!all) {
+            const ContractArguments contract{
+                parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
+                parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
+            const flagging::FlagOutcome outcome = command.flag(context, parser, table, contract);
+            QTextStream(stdout) << "1 contract flagged, " << (outcome.legCut ? 1 : 0) << " legs cut\n";
+            return exitSuccess;
+        }
+        const ContractList list = contractsToFlag(*opened.connection, table, date);
+        ProgressLine progress(QStringLiteral("Contracts"), static_cast<qint64>(list.contracts.size()));
+        qint64 done = 0, cut = 0;
+        for (const ContractArguments& contract : list.contracts) {
+            cut += command.flag(context, parser, table, contract).legCut ? 1 : 0;
+            progress.update(++done);
+        }
+        progress.finish();
+        QTextStream(stdout) << done << " contracts flagged, " << cut << " legs cut, " << list.skipped
+                            << " skipped (a key column is NULL)\n";
+        return exitSuccess;
+    } catch (const db::DbError& error) {
+        return reportFailure(error);
+    }
+}
+
+} // namespace brenvik::cli

@@ -1,0 +1,57 @@
+#include "db/odbc/OdbcLogin.h"
+
+#include "db/DbError.h"
+
+namespace brenvik::db::odbc {
+
+namespace {
+
+void requirePlainDataSourceName(const QString& name) {
+    static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
+    for (const QChar c : name) {
+        if (forbidden.contains(c))
+            throw DbError(
+                QStringLiteral("Refused ODBC data source name \"%1\": it may not contain '%2'").arg(name, c));
+    }
+    for (const char* marker : {".dsn", "DRIVER=", "SERVER="}) {
+        if (name.contains(QLatin1String(marker), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("Refused ODBC data source name \"%1\": it may not contain \"%2\"")
+                              .arg(name, marker));
+    }
+}
+
+bool needsBraces(const QString& value) {
+    for (const QChar c : value) {
+        if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}') || c == QLatin1Char('='))
+            return true;
+    }
+    return value.trimmed() != value;
+}
+
+} // namespace
+
+QString braced(const QString& value) {
+    QString inner = value;
+    inner.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + inner + QLatin1Char('}');
+}
+
+void applyLogin(QSqlDatabase& db, const QString& dataSourceName, const QString& userId,
+                const QString& password) {
+    requirePlainDataSourceName(dataSourceName);
+    db.setDatabaseName(dataSourceName);
+    // Empty credentials are left out, so that those stored with the data source apply.
+    db.setUserName(needsBraces(userId) ? braced(userId) : userId);
+    db.setPassword(password.isEmpty() ? QString() : braced(password));
+}
+
+QString withoutSecret(QString text, const QString& secret) {
+    if (secret.isEmpty())
+        return text;
+    // Also as it stood in the connect string, its '}' doubled.
+    text.replace(braced(secret), QStringLiteral("***"));
+    text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+} // namespace brenvik::db::odbc

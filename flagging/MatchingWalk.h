@@ -1,0 +1,46 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Decimal.h"
+#include "flagging/FlaggingContext.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace brenvik::flagging {
+
+enum class Side { Buy, Sell };
+
+// The statements one segment sends for one group, and its trade split. The matching walk is the same in
+// every segment; only these texts, their flag codes and the split differ.
+class GroupStatements {
+public:
+    virtual ~GroupStatements() = default;
+
+    // Sent first, before the totals are read (the cash reset R, the dated reset D0); none by default.
+    virtual QStringList resets() const { return {}; }
+    virtual QString total(Side side) const = 0;
+    virtual QString legs(Side side) const = 0;
+    // Rules 1 and 2: legs on one side only.
+    virtual QString oneSidedGroup(Side onlySide) const = 0;
+    // Rule 3: equal totals.
+    virtual QString equalTotals() const = 0;
+    // Before the walk: every unflagged leg of the smaller side offset whole.
+    virtual QString smallerSideWhole(Side larger) const = 0;
+    // A walked leg offset whole.
+    virtual QString legWhole(const QString& rowId) const = 0;
+    // A walked leg cut to its matched part, written as given.
+    virtual QString cut(Side side, const QString& rowId, const QString& matchedPart) const = 0;
+    // After the walk resolved: the larger side's legs still unflagged.
+    virtual QString finish(Side larger) const = 0;
+    // Inserts the remainder row of the leg just cut.
+    virtual void split(const QString& rowId, const db::Decimal& remainder) = 0;
+};
+
+// Matches the group's buy legs against its sell legs in one atomic group on the connection: the whole
+// call takes effect, or (on a DbError, which is rethrown with 'what' added) nothing of it does.
+// TableName is checked before any statement is sent.
+FlagOutcome flagGroup(db::Connection& connection, const QString& TableName, const QString& what,
+                      GroupStatements& statements);
+
+} // namespace brenvik::flagging

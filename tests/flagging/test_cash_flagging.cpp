@@ -1,0 +1,384 @@
+// The cash flagging of one client and scrip, and its split, on a real embedded staging table.
+
+#include "flagging/FlaggingFixture.h"
+
+#include "db/DbError.h"
+#include "flagging/cash/CashFlagging.h"
+
+#include <QTest>
+
+using namespace brenvik;
+using namespace brenvik::test::flagging;
+using flagging::cash::cap_setBFlag2;
+
+namespace {
+
+const QString table = QStringLiteral("TRN_JDFLAG2");
+
+// The staging table as the Process run builds it, in its column order.
+void createStagingTable(test::TestDatabase& db) {
+    db.run({QStringLiteral(
+        "create table SYSADM.TRN_JDFLAG2 (REPDATE VARCHAR2(21), TRN_SCRIP VARCHAR2(20), TRN_DATE DATE, "
+        "TRN_SETTNO VARCHAR2(2), TRN_CLIENTCD VARCHAR2(20), TRN_SLNO NUMBER, TRN_QTY NUMBER, TRN_MKTRATE "
+        "NUMBER, "
+        "TRN_NETRATE NUMBER, TRN_BALQTY NUMBER, TRN_DELVSETTNO VARCHAR2(10), TRN_TRNTYPE VARCHAR2(2), "
+        "TRN_ORDNO NUMBER, TRN_TRDNO NUMBER, TRN_TIME NUMBER, TRN_PUR NUMBER, TRN_BALPUR NUMBER, TRN_SALE "
+        "NUMBER, "
+        "TRN_BALSALE NUMBER, TRN_ORGCLIENTID VARCHAR2(20), JDFLAG1 VARCHAR2(2))")});
+}
+
+// Rows "day qty rate flag", "-" for NULL, as the Process run stages them.
+void insertRows(test::TestDatabase& db, const QString& client, const QString& scrip, const QString& rows) {
+    for (const QString& row : rowTexts(rows)) {
+        const QStringList f = row.split(QLatin1Char(' '));
+        db.run(
+            {QStringLiteral("insert into SYSADM.TRN_JDFLAG2 values ('01-04-2022-30-04-2022', '%1', %2, 'DL', "
+                            "'%3', 0, %4, %5, %5, 0, 'NORMAL', 'DL', 0, 0, 0, 0, 0, 0, 0, 'NORMAL', %6)")
+                 .arg(QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")), storedDate(f[0]),
+                      QString(client).replace(QLatin1Char('\''), QStringLiteral("''")), sqlValue(f[1], false),
+                      sqlValue(f[2], false), sqlValue(f[3], true))});
+    }
+}
+
+QString groupFilter(const QString& client, const QString& scrip) {
+    return QStringLiteral(" from SYSADM.TRN_JDFLAG2 where TRN_CLIENTCD='%1' and TRN_SCRIP='%2'")
+        .arg(QString(client).replace(QLatin1Char('\''), QStringLiteral("''")),
+             QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")));
+}
+
+// The group's rows in the order they were written (remainder rows last): "qty flag".
+QString groupRows(test::TestDatabase& db, const QString& client, const QString& scrip) {
+    return rowsText(db.connection(), QStringLiteral("select trn_qty, jdflag1") + groupFilter(client, scrip) +
+                                         " order by rowid");
+}
+
+db::Decimal groupQuantity(test::TestDatabase& db, const QString& client, const QString& scrip) {
+    return exactSum(db.connection(), QStringLiteral("select trn_qty") + groupFilter(client, scrip));
+}
+
+QString wholeTable(test::TestDatabase& db) {
+    return rowsText(db.connection(),
+                    QStringLiteral("select rowid, * from SYSADM.TRN_JDFLAG2 order by rowid"));
+}
+
+QString rowIdOf(test::TestDatabase& db, const QString& quantity) {
+    return db.scalar(QStringLiteral("select rowid from SYSADM.TRN_JDFLAG2 where trn_qty=") + quantity);
+}
+
+} // namespace
+
+class CashFlaggingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void flagsTheGroup_data();
+    void flagsTheGroup();
+    void remainderRowCopiesTheCutRow();
+    void sendsTheTextsOfTheWorkedExample();
+    void splitTwinsDifferOnlyInTheFlag();
+    void failedSplitLeavesTheGroupAsItWas();
+    void failureInsideTheCallersTransactionUndoesOnlyTheCall();
+    void refusesATableNameThatIsNoPlainIdentifier();
+};
+
+void CashFlaggingTest::flagsTheGroup_data() {
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("scrip");
+    QTest::addColumn<QString>("rows");     // "day qty rate flag" in the order inserted
+    QTest::addColumn<QString>("expected"); // "qty flag" in the same order, remainder rows last
+    const QString c = QStringLiteral("C01"), s = QStringLiteral("INFY");
+
+    QTest::newRow("worked example: buys larger, second buy cut")
+        << c << s << "1 100 10 -; 2 50 10 -; 3 -120 10 -"
+        << "100 DL; 20 DL; -120 DL; 30 SP";
+    QTest::newRow("mirror: sells larger, second sell cut") << c << s << "1 80 10 -; 2 -50 10 -; 3 -60 10 -"
+                                                           << "80 DL; -50 DL; -30 DL; -30 SP";
+    QTest::newRow("exact meet: no cut, third buy open")
+        << c << s << "1 100 10 -; 2 50 10 -; 3 30 10 -; 4 -150 10 -"
+        << "100 DL; 50 DL; 30 SP; -150 DL";
+    QTest::newRow("legs walked in trade-date order, not in row order")
+        << c << s << "3 30 10 -; 1 100 10 -; 2 50 10 -; 4 -150 10 -"
+        << "30 SP; 100 DL; 50 DL; -150 DL";
+    QTest::newRow("only buys: every unflagged row SP, zero and NULL quantities too")
+        << c << s << "1 100 10 -; 2 0 10 -; 3 - 10 -"
+        << "100 SP; 0 SP; - SP";
+    QTest::newRow("only sells: every unflagged row SP, zero and NULL quantities too")
+        << c << s << "1 -100 10 -; 2 0 10 -; 3 - 10 -"
+        << "-100 SP; 0 SP; - SP";
+    QTest::newRow("no legs: zero and NULL quantity rows DL") << c << s << "1 0 10 -; 2 - 10 -"
+                                                             << "0 DL; - DL";
+    QTest::newRow("no rows at all") << c << s << ""
+                                    << "";
+    QTest::newRow("equal totals: every unflagged row DL")
+        << c << s << "1 100 10 -; 2 -60 10 -; 3 -40 10 -; 4 0 10 -"
+        << "100 DL; -60 DL; -40 DL; 0 DL";
+    QTest::newRow("buy at rate 0 counts in no total, so the totals are equal")
+        << c << s << "1 100 0 -; 2 20 10 -; 3 -20 10 -"
+        << "100 DL; 20 DL; -20 DL";
+    QTest::newRow("all buys at rate 0 or NULL: first sell cut to 0, rest SP")
+        << c << s << "1 100 0 -; 2 50 - -; 3 -30 10 -; 4 -40 10 -"
+        << "100 DL; 50 DL; 0 DL; -40 SP; -30 SP";
+    QTest::newRow("first leg alone crosses the target") << c << s << "1 100 10 -; 2 50 10 -; 3 -30 10 -"
+                                                        << "30 DL; 50 SP; -30 DL; 70 SP";
+    QTest::newRow("DL row at a nonzero rate is matched again") << c << s << "1 100 10 DL; 2 -40 10 -"
+                                                               << "40 DL; -40 DL; 60 SP";
+    QTest::newRow("DL rows at rate 0 or NULL keep DL") << c << s << "1 100 0 DL; 2 70 - DL; 3 -40 10 -"
+                                                       << "100 DL; 70 DL; -40 SP";
+    QTest::newRow("SP and NN rows never change") << c << s << "1 100 10 SP; 2 50 10 NN; 3 -30 10 -; 4 20 10 -"
+                                                 << "100 SP; 50 NN; -20 DL; 20 DL; -10 SP";
+    QTest::newRow("single quote in client and scrip") << "O'NEIL"
+                                                      << "L'OREAL"
+                                                      << "1 100 10 -; 2 50 10 -; 3 -120 10 -"
+                                                      << "100 DL; 20 DL; -120 DL; 30 SP";
+    QTest::newRow("fractional crossing leg cut into two exact pieces")
+        << c << s << "1 100.5 10 -; 2 50.25 10 -; 3 -120.7 10 -"
+        << "100.5 DL; 20.2 DL; -120.7 DL; 30.05 SP";
+    QTest::newRow("quantities beyond 32 bits") << c << s << "1 6000000000 10 -; 2 -1000000000 10 -"
+                                               << "1000000000 DL; -1000000000 DL; 5000000000 SP";
+}
+
+void CashFlaggingTest::flagsTheGroup() {
+    QFETCH(QString, client);
+    QFETCH(QString, scrip);
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, client, scrip, rows);
+    // Neighbours: the same client in another scrip, another client in the same scrip.
+    insertRows(db, client, QStringLiteral("OTHER"), QStringLiteral("1 -5 10 -"));
+    insertRows(db, QStringLiteral("C02"), scrip, QStringLiteral("1 7 10 -"));
+    const db::Decimal before = groupQuantity(db, client, scrip);
+    Window window(db.connection());
+
+    cap_setBFlag2(window.context, table, client, scrip);
+
+    QCOMPARE(groupRows(db, client, scrip), expected);
+    QCOMPARE(db::decimalText(groupQuantity(db, client, scrip)), db::decimalText(before));
+    QCOMPARE(
+        db.scalar("select count(*)" + groupFilter(client, scrip) + " and jdflag1 is null and trn_qty<>0"),
+        QStringLiteral("0"));
+    QCOMPARE(groupRows(db, client, QStringLiteral("OTHER")), QStringLiteral("-5 -"));
+    QCOMPARE(groupRows(db, QStringLiteral("C02"), scrip), QStringLiteral("7 -"));
+}
+
+void CashFlaggingTest::remainderRowCopiesTheCutRow() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 100 10 -; 2 50 10 -; 3 -120 10 -");
+    db.run({"update SYSADM.TRN_JDFLAG2 set TRN_MKTRATE=12.5, TRN_NETRATE=12.75, TRN_ORGCLIENTID='ORG7', "
+            "REPDATE='old' where trn_qty=50"});
+    Window window(db.connection());
+
+    cap_setBFlag2(window.context, table, "C01", "INFY");
+
+    const QString columns = QStringLiteral(
+        "REPDATE, TRN_SCRIP, TRN_DATE, TRN_CLIENTCD, TRN_QTY, TRN_MKTRATE, TRN_NETRATE, TRN_ORGCLIENTID, "
+        "JDFLAG1, "
+        "TRN_SETTNO, TRN_BALQTY, TRN_DELVSETTNO, TRN_TRNTYPE, TRN_ORDNO, TRN_TRDNO, TRN_TIME, TRN_PUR, "
+        "TRN_BALPUR, TRN_SALE, TRN_BALSALE");
+    QCOMPARE(
+        rowsText(db.connection(), "select " + columns + " from SYSADM.TRN_JDFLAG2 where TRN_SLNO<>0"),
+        QStringLiteral("01-04-2022-30-04-2022 INFY 2022-04-02 00:00:00 C01 30 12.5 12.75 ORG7 SP - - - - - - "
+                       "- - - - -"));
+    QVERIFY(db.scalar("select TRN_SLNO from SYSADM.TRN_JDFLAG2 where JDFLAG1='SP'").toLongLong() > 0);
+}
+
+void CashFlaggingTest::sendsTheTextsOfTheWorkedExample() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 100 10 -; 2 50 10 -; 3 -120 10 -");
+    const QString b1 = rowIdOf(db, "100"), b2 = rowIdOf(db, "50");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    cap_setBFlag2(window.context, table, "C01", "INFY");
+
+    const QString split = QString(" insert into SYSADM."
+                                  "TRN_JDFLAG2"
+                                  "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
+                                  " TRN_MKTRATE,TRN_NETRATE,"
+                                  "JDFLAG1,TRN_orgclientid)"
+                                  " select '"
+                                  "01-04-2022"
+                                  "-"
+                                  "30-04-2022"
+                                  "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
+                                  "30"
+                                  ","
+                                  " TRN_MKTRATE,TRN_NETRATE,"
+                                  " 'SP',TRN_orgclientid"
+                                  " From SYSADM."
+                                  "TRN_JDFLAG2"
+                                  " where rowid='") +
+                          b2 + "'";
+    const QStringList expected = {
+        " update SYSADM."
+        "TRN_JDFLAG2"
+        " set jdflag1=null where "
+        " trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "' AND TRN_MKTRATE <>0 and jdflag1='DL'",
+        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "TRN_JDFLAG2"
+        " where "
+        " trn_qty>0 and trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "' AND TRN_MKTRATE <>0   and jdflag1 IS NULL   ",
+        " select rowid,trn_qty from SYSADM."
+        "TRN_JDFLAG2"
+        " where "
+        " trn_qty>0 and trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'   and jdflag1 IS NULL  "
+        " order by TRn_DATE ",
+        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "TRN_JDFLAG2"
+        " where "
+        " trn_qty<0 and trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'  and jdflag1 IS NULL  ",
+        " select rowid,trn_qty from SYSADM."
+        "TRN_JDFLAG2"
+        " where "
+        " trn_qty<0 and trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'   and jdflag1 IS NULL  "
+        " order by TRn_DATE ",
+        "update SYSADM."
+        "TRN_JDFLAG2"
+        " set jdflag1='DL' where TRN_CLIENTCD='"
+        "C01"
+        "'"
+        "  and trn_scrip='"
+        "INFY"
+        "' and trn_qty<0     and jdflag1 IS NULL  ",
+        QString("update SYSADM."
+                "TRN_JDFLAG2"
+                " set jdflag1='DL' where rowid='") +
+            b1 + "'",
+        QString("update SYSADM."
+                "TRN_JDFLAG2"
+                " set jdflag1='DL',trn_qty="
+                "20"
+                "  where rowid='") +
+            b2 + "'",
+        split,
+        "update SYSADM."
+        "TRN_JDFLAG2"
+        " set jdflag1='SP' where "
+        "  trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'   and jdflag1 IS NULL  and trn_qty>0  ",
+    };
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, split);
+}
+
+void CashFlaggingTest::splitTwinsDifferOnlyInTheFlag() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 -90 10 -");
+    const QString s1 = rowIdOf(db, "-90");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    flagging::cash::CAP_SplitTrd2(window.context, table, s1, db::Decimal(-30), "ignored", "ignored");
+    flagging::cash::CAP_SplitTrd(window.context, table, s1, db::Decimal(-30), "C01", "INFY");
+
+    const QString head = " insert into SYSADM."
+                         "TRN_JDFLAG2"
+                         "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
+                         " TRN_MKTRATE,TRN_NETRATE,"
+                         "JDFLAG1,TRN_orgclientid)"
+                         " select '"
+                         "01-04-2022"
+                         "-"
+                         "30-04-2022"
+                         "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
+                         "-30"
+                         ","
+                         " TRN_MKTRATE,TRN_NETRATE,";
+    const QString tail = " From SYSADM."
+                         "TRN_JDFLAG2"
+                         " where rowid='" +
+                         s1 + "'";
+    QCOMPARE(recorder.sent,
+             QStringList({head + " 'SP',TRN_orgclientid" + tail, head + " 'DL',TRN_orgclientid" + tail}));
+    QCOMPARE(window.sqlText, recorder.sent.last());
+    QCOMPARE(rowsText(db.connection(),
+                      "select trn_qty, jdflag1 from SYSADM.TRN_JDFLAG2 where TRN_SLNO<>0 order by rowid"),
+             QStringLiteral("-30 SP; -30 DL"));
+}
+
+void CashFlaggingTest::failedSplitLeavesTheGroupAsItWas() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 100 10 -; 2 50 10 -; 3 -120 10 -");
+    db.run({"drop sequence SYSADM.sysdbsequence"});
+    const QString before = wholeTable(db);
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    try {
+        cap_setBFlag2(window.context, table, "C01", "INFY");
+        QFAIL("the split without its sequence must fail");
+    } catch (const db::DbError& error) {
+        QVERIFY2(error.message().contains("client C01, scrip INFY"), qPrintable(error.message()));
+        QVERIFY2(error.databaseText().contains("sysdbsequence"), qPrintable(error.databaseText()));
+    }
+    // The cut was sent and the split's insert was the statement that failed.
+    QVERIFY(recorder.sent.size() >= 2 && recorder.sent.at(recorder.sent.size() - 2).contains("trn_qty=20"));
+    QVERIFY(recorder.sent.last().startsWith(" insert into"));
+    QCOMPARE(wholeTable(db), before);
+    QVERIFY(!db.connection().inTransaction());
+}
+
+void CashFlaggingTest::failureInsideTheCallersTransactionUndoesOnlyTheCall() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 100 10 -; 2 50 10 -; 3 -120 10 -");
+    insertRows(db, "C02", "INFY", "1 10 10 -");
+    db.run({"drop sequence SYSADM.sysdbsequence"});
+    const QString group = groupRows(db, "C01", "INFY");
+    Window window(db.connection());
+
+    db.connection().begin();
+    cap_setBFlag2(window.context, table, "C02", "INFY");
+    QVERIFY_THROWS_EXCEPTION(db::DbError, cap_setBFlag2(window.context, table, "C01", "INFY"));
+    QVERIFY(db.connection().inTransaction());
+    db.connection().commit();
+
+    QCOMPARE(groupRows(db, "C02", "INFY"), QStringLiteral("10 SP"));
+    QCOMPARE(groupRows(db, "C01", "INFY"), group);
+}
+
+void CashFlaggingTest::refusesATableNameThatIsNoPlainIdentifier() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 100 10 -");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    QVERIFY_THROWS_EXCEPTION(db::DbError,
+                             cap_setBFlag2(window.context, "TRN_JDFLAG2 set jdflag1='DL' --", "C01", "INFY"));
+    QVERIFY_THROWS_EXCEPTION(db::DbError, flagging::cash::CAP_SplitTrd2(window.context, "SYSADM.TRN_JDFLAG2",
+                                                                        "1", db::Decimal(1), "C01", "INFY"));
+    QCOMPARE(recorder.sent, QStringList());
+    QCOMPARE(groupRows(db, "C01", "INFY"), QStringLiteral("100 -"));
+}
+
+QTEST_GUILESS_MAIN(CashFlaggingTest)
+#include "test_cash_flagging.moc"

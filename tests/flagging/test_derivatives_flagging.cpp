@@ -1,0 +1,532 @@
+// The derivatives flagging of one contract, over the whole table and for one trade date, and its splits,
+// on a real embedded segment table.
+
+#include "flagging/ContractTables.h"
+
+#include "db/DbError.h"
+#include "flagging/derivatives/DerivativesFlagging.h"
+
+#include <QTest>
+
+using namespace brenvik;
+using namespace brenvik::test::flagging;
+namespace derivatives = brenvik::flagging::derivatives;
+
+namespace {
+
+const QString table = QStringLiteral("DERIV");
+const QString onTheDate = QStringLiteral(" and trade_date='2022-04-02 00:00:00'");
+
+// "client|security|option type|strike"
+Contract contractOf(const QString& key) {
+    const QStringList f = key.split(QLatin1Char('|'));
+    return {f[0], f[1], f[2], f[3]};
+}
+
+const QString worked = QStringLiteral("C01|ABC|CE|500");
+
+} // namespace
+
+class DerivativesFlaggingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void flagsTheContract_data();
+    void flagsTheContract();
+    void flagsOneTradeDate_data();
+    void flagsOneTradeDate();
+    void secondRunOnTheSameDateRecomputesIt();
+    void remainderRowCopiesTheCutRow();
+    void sendsTheTextsOfTheWorkedExample();
+    void sendsTheTextsOfTheWorkedExampleForOneDate();
+    void splitTwinsDifferInTwoPieces();
+    void failedSplitLeavesTheDateAsItWas();
+};
+
+void DerivativesFlaggingTest::flagsTheContract_data() {
+    QTest::addColumn<QString>("rowsKey");
+    QTest::addColumn<QString>("callKey");
+    QTest::addColumn<QString>("rows");     // "day qty flag" in the order inserted
+    QTest::addColumn<QString>("expected"); // "qty flag" in the same order, remainder rows last
+
+    QTest::newRow("worked example: buys larger, second buy cut")
+        << worked << worked << "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -"
+        << "10 NN; 2 NN; 7 DL; -8 NN; -4 NN; 3 DL";
+    QTest::newRow("mirror: sells larger, second sell cut") << worked << worked << "1 6 -; 1 -4 -; 2 -5 -"
+                                                           << "6 NN; -4 NN; -2 NN; -3 DL";
+    QTest::newRow("only buys: every unflagged row DL, zero and NULL quantities too")
+        << worked << worked << "1 10 -; 2 0 -; 3 - -"
+        << "10 DL; 0 DL; - DL";
+    QTest::newRow("only sells: every unflagged row DL, zero and NULL quantities too")
+        << worked << worked << "1 -10 -; 2 0 -; 3 - -"
+        << "-10 DL; 0 DL; - DL";
+    QTest::newRow("no legs: zero and NULL quantity rows NN") << worked << worked << "1 0 -; 2 - -"
+                                                             << "0 NN; - NN";
+    QTest::newRow("equal totals: every unflagged row NN")
+        << worked << worked << "1 10 -; 2 -6 -; 3 -4 -; 4 0 -"
+        << "10 NN; -6 NN; -4 NN; 0 NN";
+    QTest::newRow("a walk leaves zero and NULL quantity rows unflagged")
+        << worked << worked << "1 10 -; 2 -4 -; 3 0 -; 4 - -"
+        << "4 NN; -4 NN; 0 -; - -; 6 DL";
+    QTest::newRow("exact meet: no cut, later buy open") << worked << worked << "1 4 -; 2 6 -; 3 5 -; 4 -10 -"
+                                                        << "4 NN; 6 NN; 5 DL; -10 NN";
+    QTest::newRow("first leg alone crosses the target") << worked << worked << "1 10 -; 2 5 -; 3 -3 -"
+                                                        << "3 NN; 5 DL; -3 NN; 7 DL";
+    QTest::newRow("flagged rows neither counted nor changed")
+        << worked << worked << "1 10 NN; 2 5 DL; 3 -3 -; 4 2 -"
+        << "10 NN; 5 DL; -2 NN; 2 NN; -1 DL";
+    QTest::newRow("second call finds only unflagged zero rows")
+        << worked << worked << "1 10 NN; 2 -10 NN; 3 0 -"
+        << "10 NN; -10 NN; 0 NN";
+    QTest::newRow("empty client matches nothing") << worked << "|ABC|CE|500"
+                                                  << "1 10 -; 2 -4 -"
+                                                  << "10 -; -4 -";
+    QTest::newRow("empty security matches nothing") << worked << "C01||CE|500"
+                                                    << "1 10 -; 2 -4 -"
+                                                    << "10 -; -4 -";
+    QTest::newRow("empty option type matches nothing") << worked << "C01|ABC||500"
+                                                       << "1 10 -; 2 -4 -"
+                                                       << "10 -; -4 -";
+    QTest::newRow("empty strike matches nothing") << worked << "C01|ABC|CE|"
+                                                  << "1 10 -; 2 -4 -"
+                                                  << "10 -; -4 -";
+    QTest::newRow("strike 262.5 compared as a number") << "C01|ABC|CE|262.5"
+                                                       << "C01|ABC|CE|262.5"
+                                                       << "1 10 -; 2 -4 -"
+                                                       << "4 NN; -4 NN; 6 DL";
+    QTest::newRow("single quote in client and security") << "O'NEIL|L'ABC|CE|500"
+                                                         << "O'NEIL|L'ABC|CE|500"
+                                                         << "1 10 -; 2 -4 -"
+                                                         << "4 NN; -4 NN; 6 DL";
+    QTest::newRow("fractional crossing leg cut into two exact pieces")
+        << worked << worked << "1 10.5 -; 2 -4.25 -"
+        << "4.25 NN; -4.25 NN; 6.25 DL";
+    QTest::newRow("quantities beyond 32 bits") << worked << worked << "1 6000000000 -; 2 -1000000000 -"
+                                               << "1000000000 NN; -1000000000 NN; 5000000000 DL";
+}
+
+void DerivativesFlaggingTest::flagsTheContract() {
+    QFETCH(QString, rowsKey);
+    QFETCH(QString, callKey);
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    verifyContractCall(db, table, contractOf(rowsKey), contractOf(callKey), rows, expected, QString(),
+                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                           derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
+                       });
+}
+
+void DerivativesFlaggingTest::flagsOneTradeDate_data() {
+    QTest::addColumn<QString>("rows");     // "day qty flag"; the call is for 2 April 2022
+    QTest::addColumn<QString>("expected"); // every row of the contract, remainder rows last
+
+    QTest::newRow("worked example: earlier flags overwritten, remainder row NN")
+        << "2 10 DL; 2 5 NN; 2 7 -; 2 -8 NN; 2 -4 DL"
+        << "10 NN; 2 NN; 7 DL; -8 NN; -4 NN; 3 NN";
+    QTest::newRow("rows of other dates neither reset, counted nor flagged")
+        << "1 10 NN; 1 -3 -; 2 6 -; 2 -4 -; 3 5 DL; 3 -2 -"
+        << "10 NN; -3 -; 4 NN; -4 NN; 5 DL; -2 -; 2 NN";
+    QTest::newRow("a row at a time of day takes no part") << "2 6 -; 2 -4 -; 2@10:30:00 5 -"
+                                                          << "4 NN; -4 NN; 5 -; 2 NN";
+    QTest::newRow("sells larger: cut sell leg and its remainder NN") << "2 6 -; 2 -4 -; 2 -5 -"
+                                                                     << "6 NN; -4 NN; -2 NN; -3 NN";
+    QTest::newRow("exact meet: no cut, later buy open") << "2 4 -; 2 6 -; 2 5 -; 2 -10 -"
+                                                        << "4 NN; 6 NN; 5 DL; -10 NN";
+    QTest::newRow("only buys: flagged zero and NULL rows reset, then DL") << "2 10 NN; 2 0 DL; 2 - NN"
+                                                                          << "10 DL; 0 DL; - DL";
+    QTest::newRow("only sells: every row of the date DL") << "2 -10 -; 2 0 NN"
+                                                          << "-10 DL; 0 DL";
+    QTest::newRow("equal totals: every row of the date NN") << "2 10 DL; 2 -10 DL; 2 0 -"
+                                                            << "10 NN; -10 NN; 0 NN";
+    QTest::newRow("a walk leaves reset zero and NULL rows unflagged") << "2 10 -; 2 -4 -; 2 0 NN; 2 - DL"
+                                                                      << "4 NN; -4 NN; 0 -; - -; 6 NN";
+    QTest::newRow("a date without rows changes nothing") << "1 10 -; 3 -4 DL"
+                                                         << "10 -; -4 DL";
+}
+
+void DerivativesFlaggingTest::flagsOneTradeDate() {
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    const Contract contract = contractOf(worked);
+    verifyContractCall(db, table, contract, contract, rows, expected, onTheDate,
+                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                           derivatives::setBFlag(context, table, "02-04-2022", c.client, c.scrip,
+                                                 c.optiontype, c.strike);
+                       });
+}
+
+void DerivativesFlaggingTest::secondRunOnTheSameDateRecomputesIt() {
+    test::TestDatabase db;
+    const Contract c = contractOf(worked);
+    createContractTable(db, table);
+    insertContractRows(db, table, c, "2 10 -; 2 5 -; 2 7 -; 2 -8 -; 2 -4 -");
+    Window window(db.connection());
+
+    derivatives::setBFlag(window.context, table, "02-04-2022", c.client, c.scrip, c.optiontype, c.strike);
+    derivatives::setBFlag(window.context, table, "02-04-2022", c.client, c.scrip, c.optiontype, c.strike);
+
+    // Whichever buy the second run cuts, the date is recomputed: the sells offset whole, the buys NN up to
+    // the target and past it by the cut's excess, the rest DL, and the quantity unchanged.
+    const QString buys = QStringLiteral(" and trn_qty>0");
+    QCOMPARE(db::decimalText(contractQuantity(db, table, c)), QStringLiteral("10"));
+    QCOMPARE(contractRows(db, table, c, " and trn_qty<0"), QStringLiteral("-8 NN; -4 NN"));
+    QCOMPARE(db.scalar("select count(*)" + contractFilter(table, c) + " and jdflag1 is null"),
+             QStringLiteral("0"));
+    const db::Decimal offsetBuys =
+        exactSum(db.connection(), "select trn_qty" + contractFilter(table, c) + buys + " and jdflag1='NN'");
+    const db::Decimal openBuys =
+        exactSum(db.connection(), "select trn_qty" + contractFilter(table, c) + buys + " and jdflag1='DL'");
+    QVERIFY2(offsetBuys >= 12 && offsetBuys + openBuys == 22, qPrintable(contractRows(db, table, c)));
+}
+
+void DerivativesFlaggingTest::remainderRowCopiesTheCutRow() {
+    test::TestDatabase db;
+    const Contract c = contractOf(worked);
+    createContractTable(db, table);
+    insertContractRows(db, table, c, "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -");
+    Window window(db.connection());
+
+    derivatives::setBFlag2(window.context, table, c.client, c.scrip, c.optiontype, c.strike);
+
+    // The second row (B2) was cut; its remainder copies every column the insert names.
+    const QString columns =
+        QStringLiteral("REPDATE, securityname, trade_date, clientcode, trn_qty, tradeprice, "
+                       "netprice, SYMBOL, EXPIRYDATE, INSTRUMENT_TYPE, ordERno, trADENO, JDFLAG1, "
+                       "orgclientid, OPTIONTYPE, STRIKEPRICE");
+    QCOMPARE(rowsText(db.connection(), "select " + columns + " from SYSADM.DERIV where trn_slno<>0"),
+             QStringLiteral(
+                 "01-04-2022-30-04-2022 ABC 2022-04-02 00:00:00 C01 3 102 102.5 SYM102 2022-04-28 00:00:00 "
+                 "OPTSTK O102 T102 DL ORG102 CE 500"));
+}
+
+void DerivativesFlaggingTest::sendsTheTextsOfTheWorkedExample() {
+    test::TestDatabase db;
+    const Contract c = contractOf(worked);
+    createContractTable(db, table);
+    insertContractRows(db, table, c, "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -");
+    const QString b1 = rowIdWhere(db, table, "trn_qty=10"), b2 = rowIdWhere(db, table, "trn_qty=5");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    derivatives::setBFlag2(window.context, table, "C01", "ABC", "CE", "500");
+
+    const QString split = QString(" insert into SYSADM."
+                                  "DERIV"
+                                  "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                                  " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                                  " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
+                                  " select '"
+                                  "01-04-2022"
+                                  "-"
+                                  "30-04-2022"
+                                  "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
+                                  "3"
+                                  ","
+                                  " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                                  " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"
+                                  " From SYSADM."
+                                  "DERIV"
+                                  " where rowid='") +
+                          b2 + "'";
+    const QStringList expected = {
+        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "DERIV"
+        " where "
+        " trn_qty>0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'   and jdflag1 IS NULL   ",
+        " select rowid,trn_qty from SYSADM."
+        "DERIV"
+        " where "
+        " trn_qty>0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'  and jdflag1 IS NULL "
+        " order by TRade_DATE ",
+        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "DERIV"
+        " where "
+        " trn_qty<0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'   and jdflag1 IS NULL ",
+        " select rowid,trn_qty from SYSADM."
+        "DERIV"
+        " where "
+        " trn_qty<0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'  and jdflag1 IS NULL "
+        " order by TRade_DATE ",
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='NN' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty<0     and jdflag1 IS NULL ",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN' where rowid='") +
+            b1 + "'",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN',trn_qty="
+                "2"
+                "  where rowid='") +
+            b2 + "'",
+        split,
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='DL' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty>0 and jdflag1 is null   and jdflag1 IS NULL ",
+    };
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, split);
+}
+
+void DerivativesFlaggingTest::sendsTheTextsOfTheWorkedExampleForOneDate() {
+    test::TestDatabase db;
+    const Contract c = contractOf(worked);
+    createContractTable(db, table);
+    insertContractRows(db, table, c, "2 10 DL; 2 5 NN; 2 7 -; 2 -8 -; 2 -4 -");
+    const QString b1 = rowIdWhere(db, table, "trn_qty=10"), b2 = rowIdWhere(db, table, "trn_qty=5");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    derivatives::setBFlag(window.context, table, "02-04-2022", "C01", "ABC", "CE", "500");
+
+    const QString split =
+        QString(" insert into SYSADM."
+                "DERIV"
+                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
+                " select '"
+                "01-04-2022"
+                "-"
+                "30-04-2022"
+                "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
+                "3"
+                ","
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"
+                " From SYSADM."
+                "DERIV"
+                " where rowid='") +
+        b2 + "'";
+    const QStringList expected = {
+        " update SYSADM."
+        "DERIV"
+        " set jdflag1=null where trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy')"
+        " and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'  ",
+        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "DERIV"
+        " where trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty>0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "'   ",
+        " select rowid,trn_qty from SYSADM."
+        "DERIV"
+        " where trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty>0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' "
+        " order by trade_date,trade_date ",
+        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
+        "DERIV"
+        " where trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty<0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' ",
+        " select rowid,trn_qty from SYSADM."
+        "DERIV"
+        " where trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty<0 and clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' "
+        " order by trade_date,trade_date ",
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='NN' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy')"
+        " and trn_qty<0   ",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN' where rowid='") +
+            b1 + "'",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN',trn_qty="
+                "2"
+                " where rowid='") +
+            b2 + "'",
+        split,
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='DL' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty>0 and jdflag1 is null   ",
+    };
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, split);
+}
+
+void DerivativesFlaggingTest::splitTwinsDifferInTwoPieces() {
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, contractOf(worked), "2 -5 -");
+    const QString s2 = rowIdWhere(db, table, "trn_qty=-5");
+    Window window(db.connection());
+    window.tag = QStringLiteral("-");
+    Recorder recorder(db.connection());
+
+    derivatives::SplitTrd2(window.context, table, s2, db::Decimal(-3), "C01", "ABC", "CE", "500");
+    derivatives::SplitTrd(window.context, table, s2, db::Decimal(-3), "x", "y", "z", "w");
+
+    const QString head = " insert into SYSADM."
+                         "DERIV"
+                         "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                         " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                         " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
+                         " select '"
+                         ""
+                         "-"
+                         "";
+    const QString middle = "-3"
+                           ","
+                           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,";
+    const QString tail = " From SYSADM."
+                         "DERIV"
+                         " where rowid='" +
+                         s2 + "'";
+    QCOMPARE(
+        recorder.sent,
+        QStringList({head + "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," +
+                         middle + " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE" + tail,
+                     head + "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," +
+                         middle + " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE" + tail}));
+    QCOMPARE(window.sqlText, recorder.sent.last());
+    QCOMPARE(rowsText(db.connection(),
+                      "select REPDATE, trn_qty, jdflag1 from SYSADM.DERIV where trn_slno<>0 order by rowid"),
+             QStringLiteral("- -3 DL; - -3 NN"));
+}
+
+void DerivativesFlaggingTest::failedSplitLeavesTheDateAsItWas() {
+    test::TestDatabase db;
+    const Contract c = contractOf(worked);
+    createContractTable(db, table);
+    insertContractRows(db, table, c, "2 10 DL; 2 5 NN; 2 7 -; 2 -8 -; 2 -4 -");
+    db.run({"drop sequence SYSADM.sysdbsequence"});
+    const QString before = rowsText(db.connection(), "select rowid, * from SYSADM.DERIV order by rowid");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    try {
+        derivatives::setBFlag(window.context, table, "02-04-2022", c.client, c.scrip, c.optiontype, c.strike);
+        QFAIL("the split without its sequence must fail");
+    } catch (const db::DbError& error) {
+        QVERIFY2(error.message().contains("client C01, security ABC, option type CE, strike 500"),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(recorder.sent.size() >= 2 && recorder.sent.at(recorder.sent.size() - 2).contains("trn_qty=2 "));
+    QVERIFY(recorder.sent.last().startsWith(" insert into"));
+    QCOMPARE(rowsText(db.connection(), "select rowid, * from SYSADM.DERIV order by rowid"), before);
+}
+
+QTEST_GUILESS_MAIN(DerivativesFlaggingTest)
+#include "test_derivatives_flagging.moc"

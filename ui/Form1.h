@@ -1,0 +1,110 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Decimal.h"
+#include "db/ResultSet.h"
+#include "flagging/FlaggingContext.h"
+#include "ui/DateBox.h"
+#include "ui/MessageSink.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace brenvik::ui {
+
+// The operator window. Besides its controls it owns the shared state of the program: the one
+// connection CON1, the result set rs the Process run reuses, and SqlText, the statement most recently
+// built by the run or a trade split. The flagging and split operations are offered here and run over CON1.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Opens the connection a connection string names (db::openConnection by default).
+    using ConnectionOpener = std::function<std::unique_ptr<db::Connection>(const QString& connectionString,
+                                                                           const QString& dataDirectory)>;
+    // Asks the operator for the database password; nullopt when they decline.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& dataSource)>;
+
+    void setMessageSink(MessageSink& messages) { messages_ = &messages; }
+    MessageSink& messages() { return *messages_; }
+    void setConnectionOpener(ConnectionOpener opener) { openConnection_ = std::move(opener); }
+    void setPasswordPrompt(PasswordPrompt prompt) { askPassword_ = std::move(prompt); }
+
+    // The from-date, "-", the to-date, as the two date boxes hold them now.
+    QString reportTag() const;
+    flagging::FlaggingContext flaggingContext();
+
+    flagging::FlagOutcome setBFlag(const QString& TableName, const QString& TradeDate, const QString& client,
+                                   const QString& Scrip, const QString& optiontype, const QString& strike);
+    void COMMSplitTrd(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                      const QString& client, const QString& SYMBOL, const QString& optiontype,
+                      const QString& strike, int MULTIPLIER);
+    void SplitTrd(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                  const QString& client, const QString& SYMBOL, const QString& optiontype,
+                  const QString& strike);
+    void CAP_SplitTrd(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                      const QString& client, const QString& SYMBOL);
+    void COMMSplitTrd2(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                       const QString& client, const QString& SYMBOL, const QString& optiontype,
+                       const QString& strike, int MULTIPLIER);
+    void SplitTrd2(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                   const QString& client, const QString& SYMBOL, const QString& optiontype,
+                   const QString& strike);
+    void CAP_SplitTrd2(const QString& TableName, const QString& ROWID, const db::Decimal& QTY,
+                       const QString& client, const QString& SYMBOL);
+    flagging::FlagOutcome setBFlag2(const QString& TableName, const QString& client, const QString& Scrip,
+                                    const QString& optiontype, const QString& strike);
+    flagging::FlagOutcome cap_setBFlag2(const QString& TableName, const QString& client,
+                                        const QString& Scrip);
+    flagging::FlagOutcome CommsetBFlag2(const QString& TableName, const QString& client, const QString& Scrip,
+                                        const QString& optiontype, const QString& strike, int MULTIPLIER);
+
+    // Event handlers.
+    void Command1_Click();
+    void Command5_Click();
+    void file_LostFocus();
+    void Text2_LostFocus();
+
+    // For the Process run: lock the operator's inputs while it works, and show where it is at once.
+    void setInputsEnabled(bool enabled);
+    void showCurrentPair(const QString& clientCode, const QString& scrip);
+    QProgressBar* progressBar() const { return runProgress_; }
+
+    std::unique_ptr<db::Connection> CON1;
+    db::ResultSet rs;
+    QString SqlText;
+
+    QLabel* Label2;
+    QLineEdit* Text1;
+    QPushButton* Command5;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLineEdit* Text5;
+    QLabel* Label5;
+    QLineEdit* Text6;
+    QLabel* Label1;
+    DateBox* file;
+    DateBox* Text2;
+    QPushButton* Command1;
+
+private:
+    void createControls();
+    std::optional<QString> passwordFor(const QString& dataSource, const QString& dataDirectory);
+
+    MessageBoxSink messageBoxes_;
+    MessageSink* messages_;
+    ConnectionOpener openConnection_;
+    PasswordPrompt askPassword_;
+    QProgressBar* runProgress_;
+};
+
+} // namespace brenvik::ui
