@@ -78,6 +78,11 @@ public:
     void setInputsEnabled(bool enabled);
     void showCurrentPair(const QString& clientCode, const QString& scrip);
     QProgressBar* progressBar() const { return runProgress_; }
+    bool processRunning() const { return processRunning_; }
+    // Asked when the window is closed during a Process run; true stops the run after the current pair
+    // (a question box unless set).
+    using StopQuestion = std::function<bool()>;
+    void setStopQuestion(StopQuestion question) { askToStop_ = std::move(question); }
 
     std::unique_ptr<db::Connection> CON1;
     db::ResultSet rs;
@@ -96,6 +101,9 @@ public:
     DateBox* Text2;
     QPushButton* Command1;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void createControls();
     std::optional<QString> passwordFor(const QString& dataSource, const QString& dataDirectory);
@@ -105,6 +113,10 @@ private:
     ConnectionOpener openConnection_;
     PasswordPrompt askPassword_;
     QProgressBar* runProgress_;
+    StopQuestion askToStop_;
+    bool processRunning_ = false;
+    bool stopAfterPair_ = false;
+    bool closeAfterRun_ = false;
 };
 
 } // namespace brenvik::ui

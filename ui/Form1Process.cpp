@@ -1,12 +1,130 @@
-// The click of "Process".
+// The click of "Process": the Process run over CON1, shown on the window as it goes.
+#include "db/DbError.h"
+#include "process/ProcessRun.h"
+#include "process/RunDates.h"
 #include "ui/Form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <algorithm>
+#include <climits>
 
 namespace brenvik::ui {
 
+namespace {
+
+int progressValue(std::size_t count) {
+    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+}
+
+// Shows each pair in Text5 and Text6 at once, moves the progress bar, and lets the window handle its
+// messages after every pair: the only moment the operator can act during a run.
+class WindowProgress final : public process::ProcessObserver {
+public:
+    WindowProgress(Form1& window, const bool& stopAfterPair)
+        : window_(window)
+        , stopAfterPair_(stopAfterPair) {}
+
+    void pairsListed(std::size_t total) override {
+        window_.progressBar()->setRange(0, progressValue(total));
+        window_.progressBar()->setValue(0);
+    }
+    void pairStarted(const QString& client, const QString& scrip, std::size_t, std::size_t) override {
+        window_.showCurrentPair(client, scrip);
+    }
+    void pairFinished(std::size_t done, std::size_t) override {
+        window_.progressBar()->setValue(progressValue(done));
+        QCoreApplication::processEvents();
+    }
+    bool stopRequested() override { return stopAfterPair_; }
+
+private:
+    Form1& window_;
+    const bool& stopAfterPair_;
+};
+
+} // namespace
+
 void Form1::Command1_Click() {
-    if (!CON1) {
-        messages().show(QStringLiteral("Not connected to the database"), QString(), MessageIcon::Warning);
+    if (processRunning_)
         return;
+    const QString fromDate = file->text();
+    const QString toDate = Text2->text();
+    try {
+        process::requireRunDates(fromDate, toDate);
+    } catch (const process::RunRefused& refused) {
+        messages().show(refused.message(), QString(), MessageIcon::None);
+        return;
+    }
+    if (!CON1) {
+        messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
+        return;
+    }
+
+    // The dates, the report tag and the connection must not change under the run.
+    processRunning_ = true;
+    stopAfterPair_ = false;
+    closeAfterRun_ = false;
+    setInputsEnabled(false);
+    runProgress_->setValue(0);
+    runProgress_->show();
+    const auto endRun = [this] {
+        runProgress_->hide();
+        setInputsEnabled(true);
+        processRunning_ = false;
+    };
+    auto endRunOnUnexpectedError = qScopeGuard(endRun);
+
+    WindowProgress progress(*this, stopAfterPair_);
+    process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress, [this] { return reportTag(); });
+    QString text = QStringLiteral("Brokerage Flag Successfully Updated");
+    QString title = QStringLiteral("Message");
+    MessageIcon icon = MessageIcon::Information;
+    try {
+        const process::ProcessSummary summary = run.run();
+        if (summary.stopped) {
+            text = QStringLiteral(
+                       "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
+                       .arg(summary.pairsFlagged + summary.pairsSkipped)
+                       .arg(summary.pairsListed);
+            title.clear();
+            icon = MessageIcon::Warning;
+        }
+    } catch (const db::DbError& error) {
+        text = error.message();
+        title.clear();
+        icon = MessageIcon::Warning;
+    }
+    endRunOnUnexpectedError.dismiss();
+    endRun();
+    messages().show(text, title, icon);
+    if (closeAfterRun_)
+        close();
+}
+
+// Closing the window during a run would pull the connection from under it: ask to stop after the current
+// pair instead, and close once the run has ended.
+void Form1::closeEvent(QCloseEvent* event) {
+    if (!processRunning_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (stopAfterPair_)
+        return;
+    const bool stop = askToStop_
+                          ? askToStop_()
+                          : QMessageBox::question(this, QCoreApplication::applicationName(),
+                                                  QStringLiteral("A Process run is working. Stop it after "
+                                                                 "the current pair and close the window?\n"
+                                                                 "A stopped run writes no archive table.")) ==
+                                QMessageBox::Yes;
+    if (stop) {
+        stopAfterPair_ = true;
+        closeAfterRun_ = true;
     }
 }
 

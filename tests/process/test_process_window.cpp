@@ -1,0 +1,203 @@
+// The Process run from the window, on the offscreen platform over a real embedded database.
+#include "db/sqlite/SqliteBackend.h"
+#include "process/TableExists.h"
+#include "process/TradeMaster.h"
+#include "support/RecordingMessages.h"
+#include "ui/Form1.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+using namespace brenvik;
+using test::RecordingMessages;
+
+namespace {
+
+// Three pairs left for the cash flagging after the marking; B2/CR is cut.
+void buildTrades(test::TestDatabase& database) {
+    test::createTradeTables(database, {"A1", "B2", "D4"});
+    test::addTrades(database, {{"A1", "ZS", "04-04-2022", 100, "DL"},
+                               {"A1", "ZS", "05-04-2022", -100, "DL"},
+                               {"A1", "OS", "04-04-2022", 10, "DL"},
+                               {"B2", "CR", "01-04-2022", 100, "DL"},
+                               {"B2", "CR", "02-04-2022", 50, "DL"},
+                               {"B2", "CR", "03-04-2022", -120, "DL"},
+                               {"D4", "MR", "04-04-2022", 80, "DL"},
+                               {"D4", "MR", "05-04-2022", -50, "DL"}});
+}
+
+struct WindowFixture {
+    WindowFixture() {
+        buildTrades(database);
+        window.setMessageSink(messages);
+        window.CON1 = std::make_unique<db::Connection>(db::sqlite::openBackend(database.path()));
+        window.CON1->setTraceHook([this](const QString& sql) { sent << sql; });
+        window.file->setText("01-04-2022");
+        window.Text2->setText("30-04-2022");
+        window.show();
+    }
+
+    void process() { QTest::mouseClick(window.Command1, Qt::LeftButton); }
+
+    // What the operator sees at the first yield of the run.
+    void watchFirstYield() {
+        QTimer::singleShot(0, &window, [this] {
+            const QList<QWidget*> inputs{window.Command5, window.Command1, window.Text1, window.file,
+                                         window.Text2};
+            for (QWidget* input : inputs)
+                enabledDuringRun << input->isEnabled();
+            pairShownDuringRun = window.Text5->text() + '/' + window.Text6->text();
+            progressDuringRun = window.progressBar()->isVisible() ? window.progressBar()->value() : -1;
+            progressMaximum = window.progressBar()->maximum();
+        });
+    }
+
+    test::TestDatabase database;
+    RecordingMessages messages;
+    ui::Form1 window;
+    QStringList sent;
+    QList<bool> enabledDuringRun;
+    QString pairShownDuringRun;
+    int progressDuringRun = -2;
+    int progressMaximum = -2;
+};
+
+bool archiveExists(test::TestDatabase& database) {
+    return process::TableExists(database.connection(), "TRN_JDFLAG2_30042022", "SYSADM");
+}
+
+} // namespace
+
+class TestProcessWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setApplicationName("Brenvik"); }
+
+    void runsAndReportsSuccessOnce() {
+        WindowFixture fixture;
+        fixture.watchFirstYield();
+        fixture.process();
+
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        QCOMPARE(fixture.messages.boxes[0].text, "Brokerage Flag Successfully Updated");
+        QCOMPARE(fixture.messages.boxes[0].title, "Message");
+        QCOMPARE(fixture.messages.boxes[0].icon, ui::MessageIcon::Information);
+
+        // During the run: inputs locked, the first pair on show, the bar at one of three.
+        QCOMPARE(fixture.enabledDuringRun, (QList<bool>{false, false, false, false, false}));
+        QVERIFY(QStringList({"A1/OS", "B2/CR", "D4/MR"}).contains(fixture.pairShownDuringRun));
+        QCOMPARE(fixture.progressDuringRun, 1);
+        QCOMPARE(fixture.progressMaximum, 3);
+
+        // After it: inputs back, the last pair still shown, the pairs flagged and archived.
+        for (QWidget* input :
+             QList<QWidget*>{fixture.window.Command5, fixture.window.Command1, fixture.window.Text1,
+                             fixture.window.file, fixture.window.Text2})
+            QVERIFY(input->isEnabled());
+        QVERIFY(!fixture.window.progressBar()->isVisible());
+        const QString lastPair = fixture.window.Text5->text() + '/' + fixture.window.Text6->text();
+        QVERIFY(QStringList({"A1/OS", "B2/CR", "D4/MR"}).contains(lastPair));
+        QVERIFY(lastPair != fixture.pairShownDuringRun);
+        QCOMPARE(
+            fixture.database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE JDFLAG1 IS NULL"),
+            "0");
+        QCOMPARE(
+            fixture.database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE TRN_QTY = 30 "
+                                    "AND JDFLAG1 = 'SP' AND REPDATE = '01-04-2022-30-04-2022'"),
+            "2"); // the remainder rows of B2/CR and D4/MR, tagged from the date boxes
+    }
+
+    void refusesDatesWithoutSendingAnything_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty to-date") << "01-04-2022"
+                                       << ""
+                                       << "Invalid Date";
+        QTest::newRow("not a day") << "31-04-2022"
+                                   << "31-04-2022"
+                                   << "Invalid Date";
+        QTest::newRow("reversed")
+            << "30-04-2022"
+            << "01-04-2022"
+            << "The from-date 30-04-2022 is after the to-date 01-04-2022: nothing was done.";
+    }
+
+    void refusesDatesWithoutSendingAnything() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        WindowFixture fixture;
+        fixture.window.file->setText(from);
+        fixture.window.Text2->setText(to);
+        fixture.process();
+        QCOMPARE(fixture.messages.texts(), QStringList{message});
+        QCOMPARE(fixture.messages.boxes[0].title, QString());
+        QCOMPARE(fixture.messages.boxes[0].icon, ui::MessageIcon::None);
+        QCOMPARE(fixture.sent, QStringList());
+    }
+
+    void databaseFailureShowsTheErrorAndKeepsTheWindow() {
+        WindowFixture fixture;
+        fixture.database.run({"DROP SEQUENCE SYSADM.sysdbsequence"});
+        fixture.process();
+
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        const QString error = fixture.messages.boxes[0].text;
+        QVERIFY2(error.contains("flagging client B2, scrip CR") && error.contains("sysdbsequence"),
+                 qPrintable(error));
+        QCOMPARE(fixture.messages.boxes[0].icon, ui::MessageIcon::Warning);
+        QVERIFY(!archiveExists(fixture.database));
+        QVERIFY(fixture.window.isVisible());
+        QVERIFY(fixture.window.Command1->isEnabled());
+
+        // Usable again: with the sequence back, the same click finishes the run.
+        fixture.database.run({"CREATE SEQUENCE SYSADM.sysdbsequence START WITH 100"});
+        fixture.process();
+        QCOMPARE(fixture.messages.texts().last(), "Brokerage Flag Successfully Updated");
+        QVERIFY(archiveExists(fixture.database));
+    }
+
+    void closingDuringARunAsksToStop_data() {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("operator stops the run") << true;
+        QTest::newRow("operator lets it finish") << false;
+    }
+
+    void closingDuringARunAsksToStop() {
+        QFETCH(bool, stop);
+        WindowFixture fixture;
+        int asked = 0;
+        fixture.window.setStopQuestion([&] {
+            ++asked;
+            return stop;
+        });
+        QTimer::singleShot(0, &fixture.window, [&] { fixture.window.close(); });
+        fixture.process();
+
+        QCOMPARE(asked, 1);
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        if (stop) {
+            QCOMPARE(
+                fixture.messages.texts(),
+                QStringList{"The Process run was stopped after 1 of 3 pairs: no archive table was written."});
+            QVERIFY(!archiveExists(fixture.database));
+            QVERIFY(!fixture.window.isVisible());
+            QCOMPARE(fixture.database.scalar("SELECT COUNT(DISTINCT TRN_CLIENTCD) FROM SYSADM.TRN_JDFLAG2 "
+                                             "WHERE JDFLAG1 IS NULL"),
+                     "2");
+        } else {
+            QCOMPARE(fixture.messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
+            QVERIFY(archiveExists(fixture.database));
+            QVERIFY(fixture.window.isVisible());
+        }
+    }
+};
+
+QTEST_MAIN(TestProcessWindow)
+#include "test_process_window.moc"
