@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Quoting.h"
+#include "db/ResultSet.h"
 #include "support/TestDatabase.h"
 
 #include <QStringList>
@@ -50,6 +52,23 @@ inline void addTrades(TestDatabase& database, std::initializer_list<Trade> trade
                  .arg(t.marketRate)
                  .arg(t.netRate)
                  .arg(t.brokerageType, t.fundFlag)});
+}
+
+// The rows of one pair of a staging or archive table as "DD-MM qty flag" ("-" for NULL), in date, flag and
+// quantity order. A scrip of "-" stands for NULL.
+inline QStringList pairRows(db::Connection& connection, const QString& table, const QString& client,
+                            const QString& scrip) {
+    QStringList rows;
+    db::ResultSet result = connection.query(
+        QStringLiteral(
+            "SELECT substr(TRN_DATE, 9, 2) || '-' || substr(TRN_DATE, 6, 2), TRN_QTY, NVL(JDFLAG1, '-') "
+            "FROM SYSADM.%1 WHERE TRN_CLIENTCD = '%2' AND NVL(TRN_SCRIP, '-') = '%3' "
+            "ORDER BY TRN_DATE, JDFLAG1, TRN_QTY")
+            .arg(table, db::quoted(client), db::quoted(scrip)));
+    for (; !result.isEOF(); result.MoveNext())
+        rows.append(result.field(0).toText() + QLatin1Char(' ') + result.field(1).toText() +
+                    QLatin1Char(' ') + result.field(2).toText());
+    return rows;
 }
 
 } // namespace brenvik::test

@@ -65,22 +65,6 @@ void buildHandCheckedTrades(test::TestDatabase& database) {
                               });
 }
 
-// The rows of one pair as "DD-MM qty flag", in date, flag and quantity order.
-QStringList pairRows(db::Connection& connection, const QString& table, const QString& client,
-                     const QString& scrip) {
-    QStringList rows;
-    db::ResultSet result = connection.query(
-        QStringLiteral(
-            "SELECT substr(TRN_DATE, 9, 2) || '-' || substr(TRN_DATE, 6, 2), TRN_QTY, NVL(JDFLAG1, '-') "
-            "FROM SYSADM.%1 WHERE TRN_CLIENTCD = '%2' AND NVL(TRN_SCRIP, '-') = '%3' "
-            "ORDER BY TRN_DATE, JDFLAG1, TRN_QTY")
-            .arg(table, client, scrip));
-    for (; !result.isEOF(); result.MoveNext())
-        rows.append(result.field(0).toText() + QLatin1Char(' ') + result.field(1).toText() +
-                    QLatin1Char(' ') + result.field(2).toText());
-    return rows;
-}
-
 // Records what the run tells its observer, and stops it after a given number of pairs.
 struct RecordingObserver : process::ProcessObserver {
     std::size_t listed = 0;
@@ -142,8 +126,8 @@ void TestProcessRun::flagsHandCheckedPairs() {
     Run run;
     run.run(database.connection(), april1, april30);
 
-    QCOMPARE(pairRows(database.connection(), "TRN_JDFLAG2", client, scrip), expected);
-    QCOMPARE(pairRows(database.connection(), "TRN_JDFLAG2_30042022", client, scrip), expected);
+    QCOMPARE(test::pairRows(database.connection(), "TRN_JDFLAG2", client, scrip), expected);
+    QCOMPARE(test::pairRows(database.connection(), "TRN_JDFLAG2_30042022", client, scrip), expected);
 }
 
 void TestProcessRun::countsAndReportsEveryPair() {
@@ -199,9 +183,10 @@ void TestProcessRun::stagesOnlyTheDayOfAOneDayPeriod() {
     const process::ProcessSummary summary = run.run(database.connection(), "02-04-2022", "02-04-2022");
 
     QCOMPARE(summary.archiveTable, "SYSADM.TRN_JDFLAG2_02042022");
-    QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK"), "1"); // the fund_flag 'N' buy not taken
+    QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK"),
+             "1"); // the fund_flag 'N' buy not taken
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2"), "1");
-    QCOMPARE(pairRows(database.connection(), "TRN_JDFLAG2", "B2", "CR"), QStringList{"02-04 50 SP"});
+    QCOMPARE(test::pairRows(database.connection(), "TRN_JDFLAG2", "B2", "CR"), QStringList{"02-04 50 SP"});
     QCOMPARE(database.scalar("SELECT REPDATE FROM SYSADM.TRN_JDFLAG2"), "02-04-2022-02-04-2022");
 }
 
@@ -245,7 +230,7 @@ void TestProcessRun::refusedDatesSendNothing() {
     buildHandCheckedTrades(database);
     db::Connection& connection = database.connection();
     Run().run(connection, april1, april30);
-    const QString archiveBefore = pairRows(connection, "TRN_JDFLAG2_30042022", "B2", "CR").join('|');
+    const QString archiveBefore = test::pairRows(connection, "TRN_JDFLAG2_30042022", "B2", "CR").join('|');
 
     int sent = 0;
     connection.setTraceHook([&sent](const QString&) { ++sent; });
@@ -258,7 +243,7 @@ void TestProcessRun::refusedDatesSendNothing() {
     }
     QCOMPARE(sent, 0);
     connection.setTraceHook({});
-    QCOMPARE(pairRows(connection, "TRN_JDFLAG2_30042022", "B2", "CR").join('|'), archiveBefore);
+    QCOMPARE(test::pairRows(connection, "TRN_JDFLAG2_30042022", "B2", "CR").join('|'), archiveBefore);
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022"), "15");
 }
 
@@ -288,9 +273,9 @@ void TestProcessRun::failureUndoesThePairAndWritesNoArchive() {
 
     // Seen from another connection: the failing pair as staged, the pair before it flagged, no archive.
     db::Connection other(db::sqlite::openBackend(database.path()));
-    QCOMPARE(pairRows(other, "TRN_JDFLAG2", "B2", "CR"),
+    QCOMPARE(test::pairRows(other, "TRN_JDFLAG2", "B2", "CR"),
              (QStringList{"01-04 100 -", "02-04 50 -", "03-04 -120 -"}));
-    QCOMPARE(pairRows(other, "TRN_JDFLAG2", "A1", "OS"),
+    QCOMPARE(test::pairRows(other, "TRN_JDFLAG2", "A1", "OS"),
              (QStringList{"04-04 10 SP", "05-04 5 NN", "05-04 20 SP"}));
     QVERIFY(!process::TableExists(other, "TRN_JDFLAG2_30042022", "SYSADM"));
 }
