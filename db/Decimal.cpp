@@ -22,6 +22,10 @@ bool isWhole(const Decimal& value) {
 QString decimalText(const Decimal& value) {
     if (value == 0)
         return QStringLiteral("0");
+    // Row identifiers and share quantities are whole numbers: format those without the general path.
+    static const Decimal largestExactInteger("999999999999999999");
+    if (abs(value) <= largestExactInteger && isWhole(value))
+        return QString::number(value.convert_to<long long>());
     // Fixed notation with every digit the type holds, then trim: exact for any value it can carry.
     std::string s = value.str(std::numeric_limits<Decimal>::digits10 + 2, std::ios_base::fixed);
     if (s.find('.') != std::string::npos) {

@@ -266,6 +266,10 @@ SequenceCommand sequenceCommand(const QString& oracleSql) {
         QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     SequenceCommand command;
+    // Most statements are neither: a look at the first word spares them the expressions.
+    const QStringView head = QStringView(oracleSql).trimmed();
+    if (!head.startsWith(u"create", Qt::CaseInsensitive) && !head.startsWith(u"drop", Qt::CaseInsensitive))
+        return command;
     if (auto m = create.match(oracleSql); m.hasMatch()) {
         command.kind = SequenceCommand::Kind::Create;
         command.name = m.captured(1).toLower().toStdString();

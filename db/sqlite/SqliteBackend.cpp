@@ -240,7 +240,8 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
-    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;";
+    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
+                        "cache_size=-65536; PRAGMA wal_autocheckpoint=16384;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
@@ -258,14 +259,14 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
 std::unique_ptr<Backend> openBackend(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
-    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX);
+    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 
 std::unique_ptr<Backend> createDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
-    auto backend = open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE |
-                                  SQLITE_OPEN_FULLMUTEX);
+    auto backend =
+        open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOMUTEX);
     backend->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
     return backend;
 }
