@@ -117,9 +117,9 @@ CommandConnection connect(const QCommandLineParser& parser) {
     const QString userId =
         parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user")) : settings.userId;
     QString password = db::passwordFromEnvironment();
-    const auto resolved = db::resolveDataSource(dataSource, settings.dataDirectoryOrCurrent());
+    const auto resolved = db::resolveDataSource(dataSource.trimmed(), settings.dataDirectoryOrCurrent());
     if (password.isEmpty() && resolved.kind == db::ResolvedDataSource::Kind::Odbc)
-        password = promptPassword(dataSource);
+        password = promptPassword(dataSource.trimmed());
 
     CommandConnection result;
     if (parser.isSet(QStringLiteral("trace")))
