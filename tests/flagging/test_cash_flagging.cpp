@@ -75,6 +75,9 @@ private slots:
     void flagsTheGroup();
     void remainderRowCopiesTheCutRow();
     void sendsTheTextsOfTheWorkedExample();
+    void sendsTheTextsOfTheMirroredExample();
+    void sendsTheTextOfEachWholeGroupRule_data();
+    void sendsTheTextOfEachWholeGroupRule();
     void splitTwinsDifferOnlyInTheFlag();
     void failedSplitLeavesTheGroupAsItWas();
     void failureInsideTheCallersTransactionUndoesOnlyTheCall();
@@ -285,6 +288,118 @@ void CashFlaggingTest::sendsTheTextsOfTheWorkedExample() {
     };
     QCOMPARE(recorder.sent, expected);
     QCOMPARE(window.sqlText, split);
+}
+
+void CashFlaggingTest::sendsTheTextsOfTheMirroredExample() {
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "C01", "INFY", "1 80 10 -; 2 -50 10 -; 3 -60 10 -");
+    const QString s1 = rowIdOf(db, "-50"), s2 = rowIdOf(db, "-60");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    cap_setBFlag2(window.context, table, "C01", "INFY");
+
+    // After R and the four queries of the worked example: SS, M, CS, the split, FS.
+    const QStringList expected = {
+        "update SYSADM."
+        "TRN_JDFLAG2"
+        " set jdflag1='DL' where "
+        "  trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'   and jdflag1 IS NULL  and trn_qty>0      ",
+        QString("update SYSADM."
+                "TRN_JDFLAG2"
+                " set jdflag1='DL' where rowid='") +
+            s1 + "'",
+        QString(" update SYSADM."
+                "TRN_JDFLAG2"
+                " set jdflag1='DL',trn_qty="
+                "-30"
+                " where rowid='") +
+            s2 + "'",
+        QString(" insert into SYSADM."
+                "TRN_JDFLAG2"
+                "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
+                " TRN_MKTRATE,TRN_NETRATE,"
+                "JDFLAG1,TRN_orgclientid)"
+                " select '"
+                "01-04-2022"
+                "-"
+                "30-04-2022"
+                "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
+                "-30"
+                ","
+                " TRN_MKTRATE,TRN_NETRATE,"
+                " 'SP',TRN_orgclientid"
+                " From SYSADM."
+                "TRN_JDFLAG2"
+                " where rowid='") +
+            s2 + "'",
+        " update SYSADM."
+        "TRN_JDFLAG2"
+        " set jdflag1='SP' where TRN_CLIENTCD='"
+        "C01"
+        "'"
+        " and trn_clientcd='"
+        "C01"
+        "' and trn_scrip='"
+        "INFY"
+        "'   and jdflag1 IS NULL   AND  trn_qty<0  ",
+    };
+    QCOMPARE(recorder.sent.size(), 5 + expected.size());
+    QCOMPARE(recorder.sent.mid(5), expected);
+}
+
+void CashFlaggingTest::sendsTheTextOfEachWholeGroupRule_data() {
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("expected"); // the one statement after R and the four queries
+
+    QTest::newRow("G1: buy legs only") << "1 100 10 -"
+                                       << " update SYSADM."
+                                          "TRN_JDFLAG2"
+                                          " set jdflag1='SP' "
+                                          " where  trn_clientcd='"
+                                          "O''NEIL"
+                                          "' and trn_scrip='"
+                                          "INFY"
+                                          "'   and jdflag1 IS NULL  ";
+    QTest::newRow("G2: sell legs only") << "1 -100 10 -"
+                                        << "update SYSADM."
+                                           "TRN_JDFLAG2"
+                                           " set jdflag1='SP' where "
+                                           "  trn_clientcd='"
+                                           "O''NEIL"
+                                           "' and trn_scrip='"
+                                           "INFY"
+                                           "'    and jdflag1 IS NULL  ";
+    const QString g3 = "update SYSADM."
+                       "TRN_JDFLAG2"
+                       " set jdflag1='DL' where "
+                       " trn_clientcd='"
+                       "O''NEIL"
+                       "' and trn_scrip='"
+                       "INFY"
+                       "'   and jdflag1 IS NULL  ";
+    QTest::newRow("G3: equal totals") << "1 100 10 -; 2 -100 10 -" << g3;
+    QTest::newRow("G3: no legs at all") << "" << g3;
+}
+
+void CashFlaggingTest::sendsTheTextOfEachWholeGroupRule() {
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    createStagingTable(db);
+    insertRows(db, "O'NEIL", "INFY", rows);
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    cap_setBFlag2(window.context, table, "O'NEIL", "INFY");
+
+    QCOMPARE(recorder.sent.size(), 6);
+    QCOMPARE(recorder.sent.last(), expected);
 }
 
 void CashFlaggingTest::splitTwinsDifferOnlyInTheFlag() {

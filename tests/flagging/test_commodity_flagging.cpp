@@ -27,6 +27,9 @@ private slots:
     void flagsTheContract();
     void remainderRowCarriesTheCutRowsMultiplier();
     void sendsTheTextsOfTheWorkedExample();
+    void sendsTheTextsOfTheMirroredExample();
+    void sendsTheTextOfEachWholeContractRule_data();
+    void sendsTheTextOfEachWholeContractRule();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheContractAsItWas();
 };
@@ -244,6 +247,132 @@ void CommodityFlaggingTest::sendsTheTextsOfTheWorkedExample() {
     };
     QCOMPARE(recorder.sent, expected);
     QCOMPARE(window.sqlText, split);
+}
+
+void CommodityFlaggingTest::sendsTheTextsOfTheMirroredExample() {
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, Contract(), "1 3 -; 2 -2 -; 3 -4 -");
+    const QString s1 = rowIdWhere(db, table, "trn_qty=-2"), s2 = rowIdWhere(db, table, "trn_qty=-4");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    commodity::CommsetBFlag2(window.context, table, "C01", "ABC", "CE", "500", 1);
+
+    // After the four queries of the worked example: U5, W1, W3, the split, R2.
+    const QStringList expected = {
+        "update SYSADM."
+        "COMMTRADES"
+        " set jdflag1='NN' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty>0     and jdflag1 IS NULL ",
+        QString("update SYSADM."
+                "COMMTRADES"
+                " set jdflag1='NN' where rowid='") +
+            s1 + "'",
+        QString(" update SYSADM."
+                "COMMTRADES"
+                " set jdflag1='NN',trn_qty="
+                "-1"
+                " where rowid='") +
+            s2 + "'",
+        QString(" insert into SYSADM."
+                "COMMTRADES"
+                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)"
+                " select '"
+                "01-04-2022"
+                "-"
+                "30-04-2022"
+                "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
+                "-3"
+                ","
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"
+                " From SYSADM."
+                "COMMTRADES"
+                " where rowid='") +
+            s2 + "'",
+        " update SYSADM."
+        "COMMTRADES"
+        " set jdflag1='DL' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ",
+    };
+    QCOMPARE(recorder.sent.size(), 4 + expected.size());
+    QCOMPARE(recorder.sent.mid(4), expected);
+}
+
+void CommodityFlaggingTest::sendsTheTextOfEachWholeContractRule_data() {
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("expected"); // the one statement after the four queries
+
+    QTest::newRow("U1: buy legs only") << "1 10 -"
+                                       << " update SYSADM."
+                                          "COMMTRADES"
+                                          " set jdflag1='DL' where clientcode='"
+                                          "O''NEIL"
+                                          "' and securityname='"
+                                          "ABC"
+                                          "' and OPTIONTYPE='"
+                                          "CE"
+                                          "' AND STRIKEPRICE='"
+                                          "500"
+                                          "'   and jdflag1 IS NULL ";
+    QTest::newRow("U2: sell legs only") << "1 -10 -"
+                                        << "update SYSADM."
+                                           "COMMTRADES"
+                                           " set jdflag1='DL' where clientcode='"
+                                           "O''NEIL"
+                                           "' and securityname='"
+                                           "ABC"
+                                           "' and OPTIONTYPE='"
+                                           "CE"
+                                           "' AND STRIKEPRICE='"
+                                           "500"
+                                           "'    and jdflag1 IS NULL ";
+    QTest::newRow("U3: equal totals") << "1 10 -; 2 -10 -"
+                                      << "update SYSADM."
+                                         "COMMTRADES"
+                                         " set jdflag1='NN' where clientcode='"
+                                         "O''NEIL"
+                                         "' and securityname='"
+                                         "ABC"
+                                         "' and OPTIONTYPE='"
+                                         "CE"
+                                         "' AND STRIKEPRICE='"
+                                         "500"
+                                         "'   and jdflag1 IS NULL ";
+}
+
+void CommodityFlaggingTest::sendsTheTextOfEachWholeContractRule() {
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    Contract contract;
+    contract.client = QStringLiteral("O'NEIL");
+    createContractTable(db, table);
+    insertContractRows(db, table, contract, rows);
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    commodity::CommsetBFlag2(window.context, table, "O'NEIL", "ABC", "CE", "500", 1);
+
+    QCOMPARE(recorder.sent.size(), 5);
+    QCOMPARE(recorder.sent.last(), expected);
 }
 
 void CommodityFlaggingTest::splitTwinsDifferInTwoPieces() {

@@ -39,6 +39,10 @@ private slots:
     void remainderRowCopiesTheCutRow();
     void sendsTheTextsOfTheWorkedExample();
     void sendsTheTextsOfTheWorkedExampleForOneDate();
+    void sendsTheTextsOfTheMirroredExample();
+    void sendsTheTextsOfTheMirroredExampleForOneDate();
+    void sendsTheTextOfEachWholeContractRule_data();
+    void sendsTheTextOfEachWholeContractRule();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheDateAsItWas();
 };
@@ -464,6 +468,250 @@ void DerivativesFlaggingTest::sendsTheTextsOfTheWorkedExampleForOneDate() {
     };
     QCOMPARE(recorder.sent, expected);
     QCOMPARE(window.sqlText, split);
+}
+
+void DerivativesFlaggingTest::sendsTheTextsOfTheMirroredExample() {
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, contractOf(worked), "1 6 -; 1 -4 -; 2 -5 -");
+    const QString s1 = rowIdWhere(db, table, "trn_qty=-4"), s2 = rowIdWhere(db, table, "trn_qty=-5");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    derivatives::setBFlag2(window.context, table, "C01", "ABC", "CE", "500");
+
+    // After the four queries of the worked example: U5, W1, W3, the split, R2.
+    const QStringList expected = {
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='NN' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty>0     and jdflag1 IS NULL ",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN' where rowid='") +
+            s1 + "'",
+        QString(" update SYSADM."
+                "DERIV"
+                " set jdflag1='NN',trn_qty="
+                "-2"
+                " where rowid='") +
+            s2 + "'",
+        QString(" insert into SYSADM."
+                "DERIV"
+                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
+                " select '"
+                "01-04-2022"
+                "-"
+                "30-04-2022"
+                "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
+                "-3"
+                ","
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"
+                " From SYSADM."
+                "DERIV"
+                " where rowid='") +
+            s2 + "'",
+        " update SYSADM."
+        "DERIV"
+        " set jdflag1='DL' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "' and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ",
+    };
+    QCOMPARE(recorder.sent.size(), 4 + expected.size());
+    QCOMPARE(recorder.sent.mid(4), expected);
+}
+
+void DerivativesFlaggingTest::sendsTheTextsOfTheMirroredExampleForOneDate() {
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, contractOf(worked), "2 6 -; 2 -4 -; 2 -5 -");
+    const QString s1 = rowIdWhere(db, table, "trn_qty=-4"), s2 = rowIdWhere(db, table, "trn_qty=-5");
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    derivatives::setBFlag(window.context, table, "02-04-2022", "C01", "ABC", "CE", "500");
+
+    // After D0 and the four queries of the worked example: U5, W1, W3, the split, R2.
+    const QStringList expected = {
+        "update SYSADM."
+        "DERIV"
+        " set jdflag1='NN' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty>0    ",
+        QString("update SYSADM."
+                "DERIV"
+                " set jdflag1='NN' where rowid='") +
+            s1 + "'",
+        QString(" update SYSADM."
+                "DERIV"
+                " set jdflag1='NN',trn_qty="
+                "-2"
+                " where rowid='") +
+            s2 + "'",
+        QString(" insert into SYSADM."
+                "DERIV"
+                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
+                " select '"
+                "01-04-2022"
+                "-"
+                "30-04-2022"
+                "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
+                "-3"
+                ","
+                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
+                " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"
+                " From SYSADM."
+                "DERIV"
+                " where rowid='") +
+            s2 + "'",
+        " update SYSADM."
+        "DERIV"
+        " set jdflag1='DL' where clientcode='"
+        "C01"
+        "' and securityname='"
+        "ABC"
+        "'  and OPTIONTYPE='"
+        "CE"
+        "' AND STRIKEPRICE='"
+        "500"
+        "' and trade_date=to_date('"
+        "02-04-2022"
+        "','dd-mm-yyyy') "
+        " and trn_qty<0 and jdflag1 is null   ",
+    };
+    QCOMPARE(recorder.sent.size(), 5 + expected.size());
+    QCOMPARE(recorder.sent.mid(5), expected);
+}
+
+void DerivativesFlaggingTest::sendsTheTextOfEachWholeContractRule_data() {
+    QTest::addColumn<bool>("oneDate");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("expected"); // the one statement after the reset (one date) and the queries
+
+    QTest::newRow("U1: buy legs only") << false << "1 10 -"
+                                       << " update SYSADM."
+                                          "DERIV"
+                                          " set jdflag1='DL' where clientcode='"
+                                          "O''NEIL"
+                                          "' and securityname='"
+                                          "ABC"
+                                          "' and OPTIONTYPE='"
+                                          "CE"
+                                          "' AND STRIKEPRICE='"
+                                          "500"
+                                          "'   and jdflag1 IS NULL ";
+    QTest::newRow("U2: sell legs only") << false << "1 -10 -"
+                                        << "update SYSADM."
+                                           "DERIV"
+                                           " set jdflag1='DL' where clientcode='"
+                                           "O''NEIL"
+                                           "' and securityname='"
+                                           "ABC"
+                                           "' and OPTIONTYPE='"
+                                           "CE"
+                                           "' AND STRIKEPRICE='"
+                                           "500"
+                                           "'    and jdflag1 IS NULL ";
+    QTest::newRow("U3: equal totals") << false << "1 10 -; 2 -10 -"
+                                      << "update SYSADM."
+                                         "DERIV"
+                                         " set jdflag1='NN' where clientcode='"
+                                         "O''NEIL"
+                                         "' and securityname='"
+                                         "ABC"
+                                         "' and OPTIONTYPE='"
+                                         "CE"
+                                         "' AND STRIKEPRICE='"
+                                         "500"
+                                         "'   and jdflag1 IS NULL ";
+    QTest::newRow("one date, U1: buy legs only") << true << "2 10 -"
+                                                 << " update SYSADM."
+                                                    "DERIV"
+                                                    " set jdflag1='DL' where clientcode='"
+                                                    "O''NEIL"
+                                                    "' and securityname='"
+                                                    "ABC"
+                                                    "'  and OPTIONTYPE='"
+                                                    "CE"
+                                                    "' AND STRIKEPRICE='"
+                                                    "500"
+                                                    "' and trade_date=to_date('"
+                                                    "02-04-2022"
+                                                    "','dd-mm-yyyy')  ";
+    QTest::newRow("one date, U2: sell legs only") << true << "2 -10 -"
+                                                  << "update SYSADM."
+                                                     "DERIV"
+                                                     " set jdflag1='DL' where clientcode='"
+                                                     "O''NEIL"
+                                                     "' and securityname='"
+                                                     "ABC"
+                                                     "'  and OPTIONTYPE='"
+                                                     "CE"
+                                                     "' AND STRIKEPRICE='"
+                                                     "500"
+                                                     "' and trade_date=to_date('"
+                                                     "02-04-2022"
+                                                     "','dd-mm-yyyy')  ";
+    QTest::newRow("one date, U3: no rows on the date") << true << "1 10 -"
+                                                       << "update SYSADM."
+                                                          "DERIV"
+                                                          " set jdflag1='NN' where clientcode='"
+                                                          "O''NEIL"
+                                                          "' and securityname='"
+                                                          "ABC"
+                                                          "'  and OPTIONTYPE='"
+                                                          "CE"
+                                                          "' AND STRIKEPRICE='"
+                                                          "500"
+                                                          "' and trade_date=to_date('"
+                                                          "02-04-2022"
+                                                          "','dd-mm-yyyy')   ";
+}
+
+void DerivativesFlaggingTest::sendsTheTextOfEachWholeContractRule() {
+    QFETCH(bool, oneDate);
+    QFETCH(QString, rows);
+    QFETCH(QString, expected);
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, contractOf("O'NEIL|ABC|CE|500"), rows);
+    Window window(db.connection());
+    Recorder recorder(db.connection());
+
+    if (oneDate)
+        derivatives::setBFlag(window.context, table, "02-04-2022", "O'NEIL", "ABC", "CE", "500");
+    else
+        derivatives::setBFlag2(window.context, table, "O'NEIL", "ABC", "CE", "500");
+
+    QCOMPARE(recorder.sent.size(), oneDate ? 6 : 5);
+    QCOMPARE(recorder.sent.last(), expected);
 }
 
 void DerivativesFlaggingTest::splitTwinsDifferInTwoPieces() {
