@@ -4,6 +4,7 @@
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/Settings.h"
+#include "process/RunDates.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,12 +89,21 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
 
 bool requireOptions(const QCommandLineParser& parser, const QStringList& names) {
     for (const QString& name : names) {
-        if (!parser.isSet(name)) {
+        if (parser.value(name).isEmpty()) {
             reportBadInput(QStringLiteral("Missing --%1").arg(name));
             return false;
         }
     }
     return true;
+}
+
+bool requireRunDateOption(const QCommandLineParser& parser, const QString& name) {
+    const QString text = parser.value(name);
+    if (!parser.isSet(name) || process::isRunDate(text))
+        return true;
+    reportBadInput(QStringLiteral("%1: --%2 \"%3\" is not a day written DD-MM-YYYY")
+                       .arg(QLatin1String(process::invalidDateMessage), name, text));
+    return false;
 }
 
 TraceFile::TraceFile(const QString& path)
@@ -157,7 +167,29 @@ void ProgressLine::update(qint64 done) {
     if (now - lastDrawMs_ < 200 && done < total_)
         return;
     lastDrawMs_ = now;
-    const double seconds = static_cast<double>(now) / 1000.0;
+    draw(done);
+}
+
+void ProgressLine::finish() {
+    if (!enabled_)
+        return;
+    if (drawn_ != total_)
+        draw(total_);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    drawn_ = -1;
+}
+
+void ProgressLine::interrupt() {
+    if (!enabled_ || drawn_ < 0)
+        return;
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+    drawn_ = -1;
+}
+
+void ProgressLine::draw(qint64 done) {
+    const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
     const QString left =
         rate > 0 ? formatSeconds(static_cast<double>(total_ - done) / rate) : QStringLiteral("?");
@@ -169,14 +201,7 @@ void ProgressLine::update(qint64 done) {
                              .arg(left);
     std::fputs(line.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-}
-
-void ProgressLine::finish() {
-    if (!enabled_)
-        return;
-    update(total_);
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
+    drawn_ = done;
 }
 
 } // namespace brenvik::cli

@@ -20,8 +20,13 @@ void addConnectionOptions(QCommandLineParser& parser);
 std::optional<int> parseArguments(QCommandLineParser& parser, const QString& command,
                                   const QStringList& args);
 
-// Options that must be given: prints "missing --x" on stderr and returns false when one is absent.
+// Options that must be given: prints "Missing --x" on stderr and returns false when one is absent or
+// given empty.
 bool requireOptions(const QCommandLineParser& parser, const QStringList& names);
+
+// A date option that must be a run date (DD-MM-YYYY, a real day) where it is given: prints "Invalid Date"
+// with the option and its text on stderr and returns false when it is not.
+bool requireRunDateOption(const QCommandLineParser& parser, const QString& name);
 
 // Writes every statement sent, as one JSON-encoded string per line, in the order sent.
 class TraceFile {
@@ -57,13 +62,18 @@ public:
     ProgressLine(QString what, qint64 total);
     void update(qint64 done);
     void finish();
+    // Ends a line cut short by a failure, so that the error starts on a line of its own.
+    void interrupt();
 
 private:
+    void draw(qint64 done);
+
     QString what_;
     qint64 total_;
     bool enabled_;
     QElapsedTimer clock_;
     qint64 lastDrawMs_ = -1000;
+    qint64 drawn_ = -1; // the count on the line, -1 before the first draw
 };
 
 } // namespace brenvik::cli

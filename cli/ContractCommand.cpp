@@ -43,7 +43,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
 }
 
 std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
-    if (!parser.isSet(QStringLiteral("data-source")))
+    if (parser.value(QStringLiteral("data-source")).isEmpty())
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))
         return QStringLiteral("Missing --table");
@@ -59,6 +59,11 @@ std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bo
     return std::nullopt;
 }
 
+// "1 leg", "2 legs": the summary reads as an operator would write it.
+QString counted(qint64 count, const char* noun) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
+}
+
 struct ContractList {
     std::vector<ContractArguments> contracts;
     qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
@@ -68,11 +73,17 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
     const QString condition =
         date.isNull() ? QStringLiteral("jdflag1 is null")
                       : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
-    db::ResultSet rows = connection.query(
-        QStringLiteral(
-            "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
-            "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
-            .arg(table, condition));
+    db::ResultSet rows;
+    try {
+        rows = connection.query(
+            QStringLiteral(
+                "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
+                "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
+                .arg(table, condition));
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("listing the contracts of SYSADM.%1").arg(table));
+        throw;
+    }
     ContractList list;
     for (; !rows.isEOF(); rows.MoveNext()) {
         if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
@@ -102,6 +113,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (command.checkOptions)
         if (auto bad = command.checkOptions(parser, all))
             return reportBadInput(*bad);
+    if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
+        return exitBadInput;
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
@@ -118,19 +131,30 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
             const flagging::FlagOutcome outcome = command.flag(context, parser, table, contract);
-            QTextStream(stdout) << "1 contract flagged, " << (outcome.legCut ? 1 : 0) << " legs cut\n";
+            QTextStream(stdout) << "1 contract flagged, " << counted(outcome.legCut ? 1 : 0, "leg")
+                                << " cut\n";
             return exitSuccess;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
-        ProgressLine progress(QStringLiteral("Contracts"), static_cast<qint64>(list.contracts.size()));
+        const auto total = static_cast<qint64>(list.contracts.size());
+        ProgressLine progress(QStringLiteral("Contracts"), total);
         qint64 done = 0, cut = 0;
-        for (const ContractArguments& contract : list.contracts) {
-            cut += command.flag(context, parser, table, contract).legCut ? 1 : 0;
-            progress.update(++done);
+        try {
+            for (const ContractArguments& contract : list.contracts) {
+                cut += command.flag(context, parser, table, contract).legCut ? 1 : 0;
+                progress.update(++done);
+            }
+        } catch (const db::DbError& error) {
+            // Each contract is its own transaction: those done before the failure keep their flags.
+            progress.interrupt();
+            reportFailure(error);
+            QTextStream(stderr) << done << " of " << total
+                                << " contracts were flagged before the failure and keep their flags.\n";
+            return exitDatabaseFailure;
         }
         progress.finish();
-        QTextStream(stdout) << done << " contracts flagged, " << cut << " legs cut, " << list.skipped
-                            << " skipped (a key column is NULL)\n";
+        QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
+                            << list.skipped << " skipped (a key column is NULL)\n";
         return exitSuccess;
     } catch (const db::DbError& error) {
         return reportFailure(error);

@@ -8,7 +8,6 @@
 
 #include <QTextStream>
 #include <memory>
-#include <unistd.h>
 
 namespace brenvik::cli {
 
@@ -18,17 +17,16 @@ namespace {
 class ProgressObserver final : public process::ProcessObserver {
 public:
     void pairsListed(std::size_t total) override {
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("pairs"), static_cast<qint64>(total));
+        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
     void finish() {
         if (line_)
             line_->finish();
     }
-    // Ends a progress line cut short, so that the error starts on a line of its own.
     void interrupt() {
-        if (line_ && isatty(STDERR_FILENO) == 1)
-            QTextStream(stderr) << "\n";
+        if (line_)
+            line_->interrupt();
     }
 
 private:
@@ -75,7 +73,9 @@ int runProcessCommand(const QStringList& args) {
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser,
-                        {QStringLiteral("data-source"), QStringLiteral("from"), QStringLiteral("to")}))
+                        {QStringLiteral("data-source"), QStringLiteral("from"), QStringLiteral("to")}) ||
+        !requireRunDateOption(parser, QStringLiteral("from")) ||
+        !requireRunDateOption(parser, QStringLiteral("to")))
         return exitBadInput;
 
     const QString fromDate = parser.value(QStringLiteral("from"));

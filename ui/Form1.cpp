@@ -96,9 +96,11 @@ void Form1::createControls() {
     Text5->setEnabled(false);
     Text6->setEnabled(false);
 
-    // In the free space below "Process"; shown only while a run works.
+    // In the free space below "Process"; shown only while a run works, with the count of pairs rather
+    // than a percentage, so that the operator sees how much work is left.
     runProgress_ = new QProgressBar(this);
     place(runProgress_, "runProgress", 120, 2430, 7410, 255);
+    runProgress_->setFormat(QStringLiteral("%v of %m pairs"));
     runProgress_->hide();
 
     // From the from-date, Tab goes to "Process" with the to-date already filled in.

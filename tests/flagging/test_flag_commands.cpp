@@ -152,6 +152,9 @@ void FlagCommandsTest::refusesBadInputBeforeConnecting_data() {
     QTest::newRow("commodity contract without --multiplier") << "COMMTRADES" << contractOptions;
     QTest::newRow("multiplier beyond 32 bits")
         << "COMMTRADES" << contractOptions + QStringList{"--multiplier", "4294967296"};
+    QTest::newRow("--date not a day") << "DERIV" << QStringList{"--all", "--date", "31-02-2022"};
+    QTest::newRow("--date without leading zeros")
+        << "DERIV" << contractOptions + QStringList{"--date", "1-4-2022"};
     QTest::newRow("commodity takes no --date")
         << "COMMTRADES" << QStringList{"--all", "--date", "01-04-2022"};
 }
@@ -176,8 +179,9 @@ void FlagCommandsTest::databaseFailureEndsTheCommand() {
     QCOMPARE(cli::runFlagDerivativesCommand(
                  {"--data-source", sample.db().path(), "--table", "NOSUCHTABLE", "--all"}),
              cli::exitDatabaseFailure);
-    QCOMPARE(sample.run({"--client", "C01", "--scrip", "ABC", "--option-type", "CE", "--strike", "500",
-                         "--date", "31-02-2022"}),
+    // The contract needs a cut, and the cut a sequence number: the whole call is rolled back.
+    sample.db().run({"DROP SEQUENCE SYSADM.sysdbsequence"});
+    QCOMPARE(sample.run({"--client", "C01", "--scrip", "ABC", "--option-type", "CE", "--strike", "500"}),
              cli::exitDatabaseFailure);
     QCOMPARE(sample.unflaggedLegs(sampleContracts[0].first), QStringLiteral("5"));
 }

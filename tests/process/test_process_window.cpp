@@ -53,6 +53,7 @@ struct WindowFixture {
             pairShownDuringRun = window.Text5->text() + '/' + window.Text6->text();
             progressDuringRun = window.progressBar()->isVisible() ? window.progressBar()->value() : -1;
             progressMaximum = window.progressBar()->maximum();
+            progressText = window.progressBar()->text();
         });
     }
 
@@ -64,6 +65,7 @@ struct WindowFixture {
     QString pairShownDuringRun;
     int progressDuringRun = -2;
     int progressMaximum = -2;
+    QString progressText;
 };
 
 bool archiveExists(test::TestDatabase& database) {
@@ -93,6 +95,7 @@ private slots:
         QVERIFY(QStringList({"A1/OS", "B2/CR", "D4/MR"}).contains(fixture.pairShownDuringRun));
         QCOMPARE(fixture.progressDuringRun, 1);
         QCOMPARE(fixture.progressMaximum, 3);
+        QCOMPARE(fixture.progressText, "1 of 3 pairs");
 
         // After it: inputs back, the last pair still shown, the pairs flagged and archived.
         for (QWidget* input :

@@ -1,0 +1,178 @@
+// What an operator reads from the real binary when a headless command is given bad input or meets a
+// failure: the exit status, a message that says what was wrong, and a progress line on a terminal that
+// leaves the error on a line of its own.
+#include "flagging/ContractTables.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace brenvik;
+using namespace brenvik::test::flagging;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Two contracts that flag without a cut, then one whose cut needs the sequence.
+void buildContracts(test::TestDatabase& database) {
+    createContractTable(database, "DERIV");
+    insertContractRows(database, "DERIV", {"A01", "ABC", "CE", "500"}, "1 10 -; 2 -10 -");
+    insertContractRows(database, "DERIV", {"A02", "ABC", "CE", "500"}, "1 10 -; 2 -4 -");
+    insertContractRows(database, "DERIV", {"B01", "ABC", "CE", "500"}, "1 10 -; 2 -4 -; 3 -4 -");
+}
+
+Run runBrenvik(const QStringList& args) {
+    QProcess process;
+    process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
+    process.waitForFinished(120000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Runs the binary with its stderr on a pseudo-terminal (raw, so the bytes arrive as written) and returns
+// those bytes as the stderr of the run.
+Run runOnTerminal(const QStringList& args) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        qFatal("no pseudo-terminal");
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    QProcess process;
+    process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
+    process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
+    QByteArray terminal;
+    auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, n);
+    };
+    while (!process.waitForFinished(20))
+        drain();
+    close(slave);
+    pollfd ready{master, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+        const qsizetype before = terminal.size();
+        drain();
+        if (terminal.size() == before)
+            break;
+    }
+    close(master);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(terminal)};
+}
+
+QString unflaggedRows(test::TestDatabase& database, const QString& client) {
+    return database.scalar("select count(*) from SYSADM.DERIV where jdflag1 is null and clientcode='" +
+                           client + "'");
+}
+
+} // namespace
+
+class TestOperatorMessages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
+                 "BRENVIK_BINARY names the built brenvik");
+    }
+
+    void badInputSaysWhatWasWrong_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QStringList april{"--from", "01-04-2022", "--to", "30-04-2022"};
+        QTest::newRow("process: from-date not a day")
+            << QStringList{"process", "--from", "31-02-2022", "--to", "30-04-2022"}
+            << "Invalid Date: --from \"31-02-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("process: to-date without leading zeros")
+            << QStringList{"process", "--from", "01-04-2022", "--to", "1-5-2022"}
+            << "Invalid Date: --to \"1-5-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("process: empty data source")
+            << QStringList{"process", "--data-source", ""} + april << "Missing --data-source";
+        QTest::newRow("flag-derivatives: --date not a day")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "31-02-2022"}
+            << "Invalid Date: --date \"31-02-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-derivatives: --date without leading zeros")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "1-4-2022"}
+            << "Invalid Date: --date \"1-4-2022\" is not a day written DD-MM-YYYY";
+    }
+
+    void badInputSaysWhatWasWrong() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        test::TestDatabase database;
+        buildContracts(database);
+        const QString trace = database.folder() + "/trace.jsonl";
+        QStringList command = args.mid(0, 1);
+        if (!args.contains("--data-source"))
+            command << "--data-source" << database.path();
+        const Run run = runBrenvik(command + QStringList{"--trace", trace} + args.mid(1));
+
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, message + '\n');
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFile::exists(trace));
+        QCOMPARE(unflaggedRows(database, "A01"), "2");
+    }
+
+    void misspeltTableNamesTheListing() {
+        test::TestDatabase database;
+        buildContracts(database);
+        const Run run =
+            runBrenvik({"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Failed listing the contracts of SYSADM.DERIVS:\n"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("no such table"), qPrintable(run.err)); // the database's own text
+    }
+
+    void failureOnATerminalEndsTheProgressLineAndCountsWhatStays() {
+        test::TestDatabase database;
+        buildContracts(database);
+        database.run({"DROP SEQUENCE SYSADM.sysdbsequence"});
+
+        const Run run = runOnTerminal(
+            {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        // The progress line of the first contract, ended before the error begins.
+        QVERIFY2(run.err.startsWith("\rContracts 1 of 3, "), qPrintable(run.err));
+        QVERIFY2(run.err.contains("\x1b[K\nFailed flagging client A02, security ABC"), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith("\n1 of 3 contracts were flagged before the failure and keep their "
+                                  "flags.\n"),
+                 qPrintable(run.err));
+        QCOMPARE(unflaggedRows(database, "A01"), "0");
+        QCOMPARE(unflaggedRows(database, "A02"), "2");
+        QCOMPARE(unflaggedRows(database, "B01"), "3");
+    }
+
+    void progressLineOnATerminalEndsOnTheLastCount() {
+        test::TestDatabase database;
+        buildContracts(database);
+
+        const Run run = runOnTerminal(
+            {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
+
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL)\n");
+        QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
+        QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOperatorMessages)
+#include "test_operator_messages.moc"
