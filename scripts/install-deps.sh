@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc
   libsqlite3-dev sqlite3 libboost-dev
   unixodbc unixodbc-dev odbc-postgresql postgresql
-  xvfb xauth time
+  fonts-dejavu-core xvfb xauth time
 )
 missing=()
 for p in "${packages[@]}"; do
