@@ -4,6 +4,7 @@
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <list>
 #include <sqlite3.h>
@@ -259,6 +260,11 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
 std::unique_ptr<Backend> openBackend(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
+    // SQLite would take an empty file for a new database and write one into it: opening must not
+    // create a database, so a file has to be one already.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(16) != QByteArray("SQLite format 3\0", 16))
+        throw DbError(QStringLiteral("%1 is not an embedded database").arg(path));
     return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
 }
 

@@ -223,6 +223,29 @@ private slots:
         QCOMPARE(db.scalar("select code from SYSADM.t where code='O''NEIL'"), QString("O'NEIL"));
     }
 
+    void aFileThatIsNoDatabaseIsRefusedUntouched_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("text file") << QByteArray("client,scrip,qty\nC01,ABC,100\n");
+    }
+    void aFileThatIsNoDatabaseIsRefusedUntouched() {
+        QFETCH(QByteArray, content);
+        TestDatabase db;
+        const QString path = db.folder() + "/notes.db";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        try {
+            brenvik::db::sqlite::openBackend(path);
+            QFAIL("a file that is no database was opened");
+        } catch (const DbError& error) {
+            QCOMPARE(error.databaseText(), path + " is not an embedded database");
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
     void connectingNeverCreatesADatabase() {
         TestDatabase db;
         const QString missing = db.folder() + "/missing.db";
