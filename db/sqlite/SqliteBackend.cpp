@@ -3,75 +3,15 @@
 #include "db/DbError.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
+#include "db/sqlite/StatementCache.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <list>
 #include <sqlite3.h>
-#include <unordered_map>
 
 namespace brenvik::db::sqlite {
 
 namespace {
-
-// Compiled statements by their adapted text, most recently used first. Statements of one shape differ
-// only in their bound values, so a run of thousands of pairs compiles each shape once.
-class StatementCache {
-public:
-    explicit StatementCache(sqlite3* db)
-        : db_(db) {}
-    ~StatementCache() {
-        for (auto& entry : entries_)
-            sqlite3_finalize(entry.second);
-    }
-
-    // Returns nullptr with the database's error text in 'error' when the text does not compile.
-    sqlite3_stmt* get(const std::string& sql, QString& error) {
-        if (auto it = index_.find(sql); it != index_.end()) {
-            entries_.splice(entries_.begin(), entries_, it->second);
-            return it->second->second;
-        }
-        sqlite3_stmt* statement = nullptr;
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                               &statement, &tail) != SQLITE_OK) {
-            error = QString::fromUtf8(sqlite3_errmsg(db_));
-            return nullptr;
-        }
-        if (!statement) {
-            error = QStringLiteral("The statement is empty");
-            return nullptr;
-        }
-        for (; tail && *tail; ++tail) {
-            if (!std::isspace(static_cast<unsigned char>(*tail))) {
-                sqlite3_finalize(statement);
-                error = QStringLiteral("Only one statement may be sent at a time");
-                return nullptr;
-            }
-        }
-        entries_.emplace_front(sql, statement);
-        index_[sql] = entries_.begin();
-        if (entries_.size() > capacity) {
-            sqlite3_finalize(entries_.back().second);
-            index_.erase(entries_.back().first);
-            entries_.pop_back();
-        }
-        return statement;
-    }
-
-    void clear() {
-        for (auto& entry : entries_)
-            sqlite3_finalize(entry.second);
-        entries_.clear();
-        index_.clear();
-    }
-
-private:
-    static constexpr std::size_t capacity = 256;
-    sqlite3* db_;
-    std::list<std::pair<std::string, sqlite3_stmt*>> entries_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, sqlite3_stmt*>>::iterator> index_;
-};
 
 Value columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
