@@ -44,18 +44,14 @@ void ProcessRun::flagPairs() {
     rs_ = db::ResultSet();
 }
 
-// One pair, atomic by itself: a failure undoes this pair only.
+// One pair, atomic by itself: a failure undoes this pair only. The cash flagging names the pair in its
+// error, so nothing is added here.
 void ProcessRun::flagOnePair(const QString& client, const QString& scrip) {
-    try {
-        const flagging::FlagOutcome outcome = flagging::cash::cap_setBFlag2(
-            flagging_, QString::fromLatin1(db::names::stagingTable), client, scrip);
-        ++summary_.pairsFlagged;
-        if (outcome.legCut)
-            ++summary_.legsCut;
-    } catch (db::DbError& error) {
-        error.addContext(QStringLiteral("flagging client %1, scrip %2").arg(client, scrip));
-        throw;
-    }
+    const flagging::FlagOutcome outcome =
+        flagging::cash::cap_setBFlag2(flagging_, QString::fromLatin1(db::names::stagingTable), client, scrip);
+    ++summary_.pairsFlagged;
+    if (outcome.legCut)
+        ++summary_.legsCut;
 }
 
 } // namespace brenvik::process
