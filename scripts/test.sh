@@ -9,3 +9,16 @@ BUILD_DIR=build scripts/build.sh
 BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh -DBRENVIK_SANITIZE=ON
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$(nproc)")
+# The Debian package: built, installed with its dependencies, and the installed program run once: its
+# version, its manual page, and a Process run on the sample database.
+deb=$(bash scripts/package.sh)
+sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall -o DPkg::Lock::Timeout=600 "$deb"
+/usr/bin/brenvik --version
+warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings brenvik 2>&1 >/dev/null)
+[ -z "$warnings" ] || { echo "man brenvik: $warnings" >&2; exit 1; }
+MANPAGER=cat MANWIDTH=80 man brenvik | grep -q '^NAME'
+scratch=$(mktemp -d)
+(cd "$scratch" && /usr/bin/brenvik demo --data-source VAZERIV.db >/dev/null &&
+  /usr/bin/brenvik process --data-source VAZERIV.db --from 01-04-2022 --to 30-04-2022 | tail -1)
+rm -rf "$scratch"

@@ -1,0 +1,71 @@
+// The program's own options, as an operator used to other Linux tools tries them: --version, -V, and
+// "help COMMAND".
+#include "cli/Version.h"
+#include "support/RunBrenvik.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace brenvik;
+
+class TestProgramOptions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void printsNameAndVersion_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("long") << "--version";
+        QTest::newRow("short") << "-V";
+    }
+
+    void printsNameAndVersion() {
+        QFETCH(QString, option);
+        const test::ProgramRun run = test::runBrenvik({option});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("brenvik %1\n").arg(QLatin1String(cli::programVersion)));
+        QVERIFY(run.err.isEmpty());
+        QVERIFY2(QRegularExpression("^\\d+(\\.\\d+)+$").match(cli::programVersion).hasMatch(),
+                 "the project's version, filled in by CMake");
+    }
+
+    void helpCommandIsTheCommandsHelp_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"process", "flag-derivatives", "flag-commodity", "demo"})
+            QTest::newRow(command) << command;
+    }
+
+    void helpCommandIsTheCommandsHelp() {
+        QFETCH(QString, command);
+        const test::ProgramRun help = test::runBrenvik({"help", command});
+        const test::ProgramRun own = test::runBrenvik({command, "--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.startsWith("Usage: brenvik " + command + " "));
+        QCOMPARE(help.out, own.out);
+    }
+
+    void helpAloneListsTheCommands() {
+        const test::ProgramRun help = test::runBrenvik({"help"});
+        QCOMPARE(help.exitCode, 0);
+        QCOMPARE(help.out, test::runBrenvik({"--help"}).out);
+        for (const char* command : {"process", "flag-derivatives", "flag-commodity", "demo"})
+            QVERIFY2(help.out.contains(QRegularExpression(QStringLiteral("\n  %1 ").arg(command))), command);
+    }
+
+    void unknownCommandIsNamedWithAPointerToHelp_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("as the command") << QStringList{"bogus"};
+        QTest::newRow("after help") << QStringList{"help", "bogus"};
+    }
+
+    void unknownCommandIsNamedWithAPointerToHelp() {
+        QFETCH(QStringList, args);
+        const test::ProgramRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("brenvik: Unknown command 'bogus'\n"
+                                         "Run 'brenvik --help' for the commands.\n"));
+        QVERIFY(run.out.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramOptions)
+#include "test_program_options.moc"
