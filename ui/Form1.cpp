@@ -167,10 +167,10 @@ void Form1::setInputsEnabled(bool enabled) {
 }
 
 void Form1::showCurrentPair(const QString& clientCode, const QString& scrip) {
-    Text5->setText(clientCode);
+    // A client's pairs come one after another: its code need not be laid out again for each.
+    if (Text5->text() != clientCode)
+        Text5->setText(clientCode);
     Text6->setText(scrip);
-    Text5->repaint();
-    Text6->repaint();
 }
 
 } // namespace brenvik::ui

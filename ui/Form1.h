@@ -74,9 +74,14 @@ public:
     void file_LostFocus();
     void Text2_LostFocus();
 
-    // For the Process run: lock the operator's inputs while it works, and show where it is at once.
+    // For the Process run: lock the operator's inputs while it works, and show where it is; the run
+    // paints Text5, Text6 and the bar at the pace of the screen, by the paint clock (a steady clock unless
+    // set).
     void setInputsEnabled(bool enabled);
     void showCurrentPair(const QString& clientCode, const QString& scrip);
+    using PaintClock = std::function<qint64()>;
+    void setPaintClock(PaintClock clock) { paintClock_ = std::move(clock); }
+    const PaintClock& paintClock() const { return paintClock_; }
     QProgressBar* progressBar() const { return runProgress_; }
     bool processRunning() const { return processRunning_; }
     // Asked when the window is closed during a Process run; true stops the run after the current pair
@@ -114,6 +119,7 @@ private:
     PasswordPrompt askPassword_;
     QProgressBar* runProgress_;
     StopQuestion askToStop_;
+    PaintClock paintClock_;
     bool processRunning_ = false;
     bool stopAfterPair_ = false;
     bool closeAfterRun_ = false;

@@ -3,6 +3,7 @@
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "ui/Form1.h"
+#include "ui/PacedPainting.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,13 +21,15 @@ int progressValue(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
-// Shows each pair in Text5 and Text6 at once, moves the progress bar, and lets the window handle its
-// messages after every pair: the only moment the operator can act during a run.
+// Writes each pair into Text5 and Text6, moves the progress bar, and lets the window handle its messages
+// after every pair: the only moment the operator can act during a run. The three are painted at the pace
+// of the screen: a paint for every pair would take most of the run's time.
 class WindowProgress final : public process::ProcessObserver {
 public:
     WindowProgress(Form1& window, const bool& stopAfterPair)
         : window_(window)
-        , stopAfterPair_(stopAfterPair) {}
+        , stopAfterPair_(stopAfterPair)
+        , painting_({window.Text5, window.Text6, window.progressBar()}, window.paintClock()) {}
 
     void pairsListed(std::size_t total) override {
         window_.progressBar()->setRange(0, progressValue(total));
@@ -34,9 +37,11 @@ public:
     }
     void pairStarted(const QString& client, const QString& scrip, std::size_t, std::size_t) override {
         window_.showCurrentPair(client, scrip);
+        painting_.changed();
     }
     void pairFinished(std::size_t done, std::size_t) override {
         window_.progressBar()->setValue(progressValue(done));
+        painting_.changed();
         QCoreApplication::processEvents();
     }
     bool stopRequested() override { return stopAfterPair_; }
@@ -44,6 +49,7 @@ public:
 private:
     Form1& window_;
     const bool& stopAfterPair_;
+    PacedPainting painting_;
 };
 
 } // namespace
@@ -78,12 +84,14 @@ void Form1::Command1_Click() {
     };
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
-    WindowProgress progress(*this, stopAfterPair_);
-    process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress, [this] { return reportTag(); });
+    // The window shows the last pair before any message box opens: the progress ends with the try.
     QString text = QStringLiteral("Brokerage Flag Successfully Updated");
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
+        WindowProgress progress(*this, stopAfterPair_);
+        process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress,
+                                [this] { return reportTag(); });
         const process::ProcessSummary summary = run.run();
         if (summary.stopped) {
             text = QStringLiteral(
