@@ -11,7 +11,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual void execute(const QString& sql) = 0;
+    // Returns the rows the statement changed as the database reports them (-1 where it does not tell).
+    virtual qint64 execute(const QString& sql) = 0;
     virtual ResultSet query(const QString& sql) = 0;
 
     virtual void begin() = 0;

@@ -41,14 +41,17 @@ public:
         sqlite3_close_v2(db_);
     }
 
-    void execute(const QString& sql) override {
+    qint64 execute(const QString& sql) override {
         if (handleSequenceCommand(sql))
-            return;
+            return 0;
         sqlite3_stmt* statement = prepare(sql);
+        // The difference of the running total, as sqlite3_changes() keeps its old value across DDL.
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         finish(statement, rc, sql);
+        return sqlite3_total_changes64(db_) - before;
     }
 
     ResultSet query(const QString& sql) override {
