@@ -13,10 +13,11 @@ namespace brenvik::test::flagging {
 
 inline const QString reportTag = QStringLiteral("01-04-2022-30-04-2022");
 
-// What the window gives a flagging call: its connection, the date boxes, its SqlText.
+// What the window gives a flagging call: its connection, the date boxes, and its SqlText, which keeps the
+// last text a split built.
 struct Window {
     explicit Window(db::Connection& connection)
-        : context{connection, [this] { return tag; }, sqlText} {}
+        : context{connection, [this] { return tag; }, [this](const QString& sql) { sqlText = sql; }} {}
     QString tag = reportTag;
     QString sqlText;
     brenvik::flagging::FlaggingContext context;

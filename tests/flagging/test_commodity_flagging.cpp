@@ -104,7 +104,7 @@ void CommodityFlaggingTest::flagsTheContract() {
     Contract call = contract;
     call.scrip = callScrip;
     verifyContractCall(db, table, contract, call, rows, expected, QString(),
-                       [multiplier](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [multiplier](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
                                                     multiplier);
                        });

@@ -116,7 +116,7 @@ void DerivativesFlaggingTest::flagsTheContract() {
     QFETCH(QString, expected);
     test::TestDatabase db;
     verifyContractCall(db, table, contractOf(rowsKey), contractOf(callKey), rows, expected, QString(),
-                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
                        });
 }
@@ -155,7 +155,7 @@ void DerivativesFlaggingTest::flagsOneTradeDate() {
     test::TestDatabase db;
     const Contract contract = contractOf(worked);
     verifyContractCall(db, table, contract, contract, rows, expected, onTheDate,
-                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            derivatives::setBFlag(context, table, "02-04-2022", c.client, c.scrip,
                                                  c.optiontype, c.strike);
                        });

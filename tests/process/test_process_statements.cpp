@@ -1,4 +1,3 @@
-#include "db/ResultSet.h"
 #include "process/ProcessRun.h"
 #include "process/TradeMaster.h"
 
@@ -145,16 +144,17 @@ void TestProcessStatements::sendsTheDocumentedTexts() {
     test::addTrades(database, {{QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "04-04-2022", 100, "DL"},
                                {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "05-04-2022", -60, "DL"},
                                {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "06-04-2022", -40, "NN"}});
+    // The window's SqlText: the sink keeps the last text the run built.
     QString sqlText;
-    db::ResultSet rs;
-    process::ProcessObserver observer;
-    process::ProcessRun run(database.connection(), from, to, sqlText, rs, observer);
+    process::RunContext context(database.connection(), from, to);
+    context.flagging.statementBuilt = [&sqlText](const QString& sql) { sqlText = sql; };
+    process::ProcessRun run;
     if (earlierRun)
-        run.run();
+        run.run(context);
 
     QStringList sent;
     database.connection().setTraceHook([&sent](const QString& sql) { sent.append(sql); });
-    const process::ProcessSummary summary = run.run();
+    const process::ProcessSummary summary = run.run(context);
 
     QCOMPARE(sent.size(), expected.size());
     for (qsizetype i = 0; i < sent.size(); ++i)
