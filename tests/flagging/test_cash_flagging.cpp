@@ -3,6 +3,7 @@
 #include "flagging/FlaggingFixture.h"
 
 #include "db/DbError.h"
+#include "db/Quoting.h"
 #include "flagging/cash/CashFlagging.h"
 
 #include <QTest>
@@ -34,16 +35,14 @@ void insertRows(test::TestDatabase& db, const QString& client, const QString& sc
         db.run(
             {QStringLiteral("insert into SYSADM.TRN_JDFLAG2 values ('01-04-2022-30-04-2022', '%1', %2, 'DL', "
                             "'%3', 0, %4, %5, %5, 0, 'NORMAL', 'DL', 0, 0, 0, 0, 0, 0, 0, 'NORMAL', %6)")
-                 .arg(QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")), storedDate(f[0]),
-                      QString(client).replace(QLatin1Char('\''), QStringLiteral("''")), sqlValue(f[1], false),
+                 .arg(db::quoted(scrip), storedDate(f[0]), db::quoted(client), sqlValue(f[1], false),
                       sqlValue(f[2], false), sqlValue(f[3], true))});
     }
 }
 
 QString groupFilter(const QString& client, const QString& scrip) {
     return QStringLiteral(" from SYSADM.TRN_JDFLAG2 where TRN_CLIENTCD='%1' and TRN_SCRIP='%2'")
-        .arg(QString(client).replace(QLatin1Char('\''), QStringLiteral("''")),
-             QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")));
+        .arg(db::quoted(client), db::quoted(scrip));
 }
 
 // The group's rows in the order they were written (remainder rows last): "qty flag".
