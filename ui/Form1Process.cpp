@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace brenvik::ui {
 
@@ -29,7 +30,8 @@ public:
     WindowProgress(Form1& window, const bool& stopAfterPair)
         : window_(window)
         , stopAfterPair_(stopAfterPair)
-        , painting_({window.Text5, window.Text6, window.progressBar()}, window.paintClock()) {}
+        , painting_(std::in_place, QList<QWidget*>{window.Text5, window.Text6, window.progressBar()},
+                    window.paintClock()) {}
 
     void pairsListed(std::size_t total) override {
         window_.progressBar()->setRange(0, progressValue(total));
@@ -37,19 +39,21 @@ public:
     }
     void pairStarted(const QString& client, const QString& scrip, std::size_t, std::size_t) override {
         window_.showCurrentPair(client, scrip);
-        painting_.changed();
+        painting_->changed();
     }
     void pairFinished(std::size_t done, std::size_t) override {
         window_.progressBar()->setValue(progressValue(done));
-        painting_.changed();
+        painting_->changed();
         QCoreApplication::processEvents();
     }
     bool stopRequested() override { return stopAfterPair_; }
+    // Paints the last state and lets the three update as usual again.
+    void endPainting() { painting_.reset(); }
 
 private:
     Form1& window_;
     const bool& stopAfterPair_;
-    PacedPainting painting_;
+    std::optional<PacedPainting> painting_;
 };
 
 } // namespace
@@ -84,15 +88,15 @@ void Form1::Command1_Click() {
     };
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
-    // The window shows the last pair before any message box opens: the progress ends with the try.
+    WindowProgress progress(*this, stopAfterPair_);
+    process::RunContext run(*CON1, fromDate, toDate, progress);
+    run.flagging.reportTag = [this] { return reportTag(); };
+    run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
     QString text = QStringLiteral("Brokerage Flag Successfully Updated");
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
-        WindowProgress progress(*this, stopAfterPair_);
-        process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress,
-                                [this] { return reportTag(); });
-        const process::ProcessSummary summary = run.run();
+        const process::ProcessSummary summary = process::ProcessRun().run(run);
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
@@ -106,6 +110,8 @@ void Form1::Command1_Click() {
         title.clear();
         icon = MessageIcon::Warning;
     }
+    rs = std::move(run.results); // the run's result set, as the run left it
+    progress.endPainting();      // the last pair on show before any message box opens
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);
