@@ -1,10 +1,12 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/JsonSummary.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
-#include "process/StagedFlags.h"
+#include "process/RunReport.h"
 
+#include <QJsonObject>
 #include <QTextStream>
 #include <memory>
 
@@ -32,28 +34,22 @@ private:
     std::unique_ptr<ProgressLine> line_;
 };
 
-void printSummary(const process::ProcessSummary& run, const process::StagedFlags& flags,
-                  quint64 statementsSent) {
-    QTextStream out(stdout);
-    out << "Pairs marked whole 'DL' (sum zero): " << run.groupsMarked << "\n"
-        << "Pairs listed:           " << run.pairsListed << "\n"
-        << "Pairs flagged:          " << run.pairsFlagged << "\n"
-        << "Pairs skipped (NULL client code or scrip): " << run.pairsSkipped << "\n"
-        << "Rows flagged 'DL':      " << flags.DL << "\n"
-        << "Rows flagged 'SP':      " << flags.SP << "\n"
-        << "Rows flagged 'NN':      " << flags.NN << "\n"
-        << "Rows left unflagged:    " << flags.unflagged << "\n"
-        << "Rows cut:               " << run.legsCut << "\n"
-        << "Archive table:          " << run.archiveTable << "\n"
-        << "Statements sent:        " << statementsSent << "\n"
-        << "Brokerage Flag Successfully Updated\n";
+// The report's figures as JSON, under the keys of its items, with the dates of the run.
+QJsonObject reportObject(const process::RunReport& report, const process::RunContext& context) {
+    QJsonObject object{{QStringLiteral("from"), context.fromDate},
+                       {QStringLiteral("to"), context.toDate},
+                       {QStringLiteral("message"), QLatin1String(process::successMessage)}};
+    for (const process::ReportItem& item : process::reportItems(report))
+        object.insert(QLatin1String(item.key), QJsonValue::fromVariant(item.value));
+    return object;
 }
 
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
     "the\n"
-    "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout.\n"
+    "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
+    "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.).";
 
 } // namespace
@@ -69,6 +65,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    addJsonOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser,
@@ -81,15 +78,20 @@ int runProcessCommand(const QStringList& args) {
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
         process::requireRunDates(fromDate, toDate);
+        const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
+                             QStringLiteral("described"));
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         ProgressObserver progress;
         process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            const process::ProcessSummary summary = process::ProcessRun().run(context);
+            process::ProcessRun().run(context);
             progress.finish();
-            const process::StagedFlags flags = process::countStagedFlags(connection);
-            printSummary(summary, flags, connection.statementsSent());
+            const process::RunReport report = process::reportRun(connection, context);
+            if (jsonWanted(parser))
+                stamp.printJson(reportObject(report, context));
+            else
+                QTextStream(stdout) << process::reportText(report);
             return exitSuccess;
         } catch (const db::DbError&) {
             progress.interrupt();

@@ -102,6 +102,10 @@ void Form1::createControls() {
     place(runProgress_, "runProgress", 120, 2430, 7410, 255);
     runProgress_->setFormat(QStringLiteral("%v of %m pairs"));
     runProgress_->hide();
+    // In the same space after a run, until the next: what the run did, the whole report as its tooltip.
+    runSummary_ = label("runSummary", QString(), 120, 2340, 7410, 420);
+    runSummary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    runSummary_->hide();
 
     // From the from-date, Tab goes to "Process" with the to-date already filled in.
     setTabOrder(Text1, Command5);

@@ -17,6 +17,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace brenvik::process {
+struct RunReport;
+}
+
 namespace brenvik::ui {
 
 // The operator window. Besides its controls it owns the shared state of the program: the one
@@ -84,6 +88,7 @@ public:
     void setPaintClock(PaintClock clock) { paintClock_ = std::move(clock); }
     const PaintClock& paintClock() const { return paintClock_; }
     QProgressBar* progressBar() const { return runProgress_; }
+    QLabel* runSummary() const { return runSummary_; }
     bool processRunning() const { return processRunning_; }
     // Asked when the window is closed during a Process run; true stops the run after the current pair
     // (a question box unless set).
@@ -112,6 +117,7 @@ protected:
 
 private:
     void createControls();
+    void showReport(const process::RunReport& report);
     std::optional<QString> passwordFor(const QString& dataSource, const QString& dataDirectory);
 
     MessageBoxSink messageBoxes_;
@@ -119,6 +125,7 @@ private:
     ConnectionOpener openConnection_;
     PasswordPrompt askPassword_;
     QProgressBar* runProgress_;
+    QLabel* runSummary_;
     StopQuestion askToStop_;
     PaintClock paintClock_;
     bool processRunning_ = false;

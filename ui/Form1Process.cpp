@@ -2,11 +2,13 @@
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
+#include "process/RunReport.h"
 #include "ui/Form1.h"
 #include "ui/PacedPainting.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -79,10 +81,13 @@ void Form1::Command1_Click() {
     stopAfterPair_ = false;
     closeAfterRun_ = false;
     setInputsEnabled(false);
+    runSummary_->clear();
+    runSummary_->hide();
     runProgress_->setValue(0);
     runProgress_->show();
     const auto endRun = [this] {
         runProgress_->hide();
+        runSummary_->setVisible(!runSummary_->text().isEmpty()); // a finished run's report
         setInputsEnabled(true);
         processRunning_ = false;
     };
@@ -92,11 +97,13 @@ void Form1::Command1_Click() {
     process::RunContext run(*CON1, fromDate, toDate, progress);
     run.flagging.reportTag = [this] { return reportTag(); };
     run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
-    QString text = QStringLiteral("Brokerage Flag Successfully Updated");
+    QString text = QLatin1String(process::successMessage);
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
         const process::ProcessSummary summary = process::ProcessRun().run(run);
+        if (!summary.stopped)
+            showReport(process::reportRun(*CON1, run));
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
@@ -117,6 +124,11 @@ void Form1::Command1_Click() {
     messages().show(text, title, icon);
     if (closeAfterRun_)
         close();
+}
+
+void Form1::showReport(const process::RunReport& report) {
+    runSummary_->setText(process::reportBrief(report));
+    runSummary_->setToolTip(process::reportText(report).trimmed());
 }
 
 // Closing the window during a run would pull the connection from under it: ask to stop after the current
