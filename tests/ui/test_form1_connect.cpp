@@ -25,15 +25,16 @@ namespace {
 struct ConnectFixture {
     ConnectFixture() {
         window.setMessageSink(messages);
-        window.setPasswordPrompt([this](const QString&) {
+        window.setPasswordPrompt([this](const QString&, const QString&) {
             prompted = true;
             return std::optional<QString>();
         });
-        window.setConnectionOpener([this](const QString& connectionString, const QString& dataDirectory) {
-            connectionStrings << connectionString;
-            heldWhenOpening << bool(window.CON1);
-            return db::openConnection(connectionString, dataDirectory);
-        });
+        window.setConnectionOpener(
+            [this](const QString& connectionString, const db::ResolvedDataSource& source) {
+                connectionStrings << connectionString;
+                heldWhenOpening << bool(window.CON1);
+                return db::openConnection(connectionString, source);
+            });
         window.show();
     }
 
