@@ -79,11 +79,12 @@ private slots:
         RecordingPasswords passwords;
         QStringList opened;
         const QString typed = QStringLiteral(" ") + database.path() + QStringLiteral(" ");
-        auto connection = db::connect(db::connectTarget(typed, userId), passwords.source(),
-                                      [&](const QString& connectionString, const db::ResolvedDataSource& source) {
-                                          opened << connectionString;
-                                          return db::openConnection(connectionString, source);
-                                      });
+        auto connection =
+            db::connect(db::connectTarget(typed, userId), passwords.source(),
+                        [&](const QString& connectionString, const db::ResolvedDataSource& source) {
+                            opened << connectionString;
+                            return db::openConnection(connectionString, source);
+                        });
         QVERIFY(connection);
         QVERIFY(passwords.asked.isEmpty());
         QCOMPARE(opened, QStringList{db::buildConnectionString(expectedUser, QString(), typed)});
@@ -93,8 +94,8 @@ private slots:
     void odbcDataSourceAsksOnceWithTheUserAndTheName() {
         RecordingPasswords passwords;
         passwords.answer = server_->password();
-        auto connection = db::connect(db::connectTarget(server_->userDataSource(), server_->user()),
-                                      passwords.source());
+        auto connection =
+            db::connect(db::connectTarget(server_->userDataSource(), server_->user()), passwords.source());
         QVERIFY(connection);
         QCOMPARE(passwords.asked, (QList<Asked>{{server_->user(), server_->userDataSource()}}));
         QCOMPARE(connection->description(), QStringLiteral("ODBC data source ") + server_->userDataSource());
@@ -103,8 +104,8 @@ private slots:
     void environmentPasswordIsNotAskedFor() {
         qputenv("BRENVIK_PASSWORD", server_->password().toUtf8());
         RecordingPasswords passwords;
-        auto connection = db::connect(db::connectTarget(server_->userDataSource(), server_->user()),
-                                      passwords.source());
+        auto connection =
+            db::connect(db::connectTarget(server_->userDataSource(), server_->user()), passwords.source());
         QVERIFY(connection);
         QVERIFY(passwords.asked.isEmpty());
     }
