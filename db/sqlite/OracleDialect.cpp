@@ -1,21 +1,16 @@
 #include "db/sqlite/OracleDialect.h"
 
-#include <QRegularExpression>
-#include <cctype>
+#include "db/sqlite/OracleDialectConcatenation.h"
+#include "db/sqlite/OracleDialectTokens.h"
+
 #include <charconv>
 #include <optional>
-#include <string_view>
 
 namespace brenvik::db::sqlite {
 
+using namespace dialect;
+
 namespace {
-
-enum class TokenKind { Space, Text, QuotedName, Number, Word, Symbol };
-
-struct Token {
-    TokenKind kind;
-    std::string_view text; // source text; for Text the value between the quotes, '' still doubled
-};
 
 std::string textValue(std::string_view inside) {
     std::string value;
@@ -28,114 +23,6 @@ std::string textValue(std::string_view inside) {
     return value;
 }
 
-// ASCII classes, whatever the locale: SQL keywords and names are ASCII, anything above is part of a name.
-bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isBlank(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isWordStart(unsigned char c) {
-    return isLetter(c) || c == '_' || c >= 0x80;
-}
-bool isWordChar(unsigned char c) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
-}
-
-std::vector<Token> tokenize(std::string_view sql) {
-    std::vector<Token> tokens;
-    tokens.reserve(sql.size() / 2);
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const unsigned char c = sql[i];
-        const std::size_t start = i;
-        if (isBlank(c)) {
-            while (i < n && isBlank(static_cast<unsigned char>(sql[i])))
-                ++i;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            // A comment is kept as blank space: nothing inside it is adapted.
-            while (i < n && sql[i] != '\n')
-                ++i;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '\'') {
-            ++i;
-            while (i < n) {
-                if (sql[i] == '\'') {
-                    if (i + 1 < n && sql[i + 1] == '\'') {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            tokens.push_back({TokenKind::Text, sql.substr(start + 1, i - start - 1)});
-            i = std::min(n, i + 1);
-        } else if (c == '"') {
-            ++i;
-            while (i < n && sql[i] != '"')
-                ++i;
-            i = std::min(n, i + 1);
-            tokens.push_back({TokenKind::QuotedName, sql.substr(start, i - start)});
-        } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(sql[i + 1])))) {
-            while (i < n && (isDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
-                ++i;
-            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
-                std::size_t j = i + 1;
-                if (j < n && (sql[j] == '+' || sql[j] == '-'))
-                    ++j;
-                if (j < n && isDigit(static_cast<unsigned char>(sql[j]))) {
-                    i = j;
-                    while (i < n && isDigit(static_cast<unsigned char>(sql[i])))
-                        ++i;
-                }
-            }
-            tokens.push_back({TokenKind::Number, sql.substr(start, i - start)});
-        } else if (isWordStart(c)) {
-            while (i < n && isWordChar(static_cast<unsigned char>(sql[i])))
-                ++i;
-            tokens.push_back({TokenKind::Word, sql.substr(start, i - start)});
-        } else {
-            // Two-character operators stay together so that "<>" or "||" is never split.
-            std::size_t len = 1;
-            if (i + 1 < n) {
-                const char d = sql[i + 1];
-                if ((c == '<' && (d == '>' || d == '=')) ||
-                    ((c == '>' || c == '!' || c == '=') && d == '=') || (c == '|' && d == '|'))
-                    len = 2;
-            }
-            i += len;
-            tokens.push_back({TokenKind::Symbol, sql.substr(start, len)});
-        }
-    }
-    return tokens;
-}
-
-bool equalsWord(const Token& t, std::string_view word) {
-    if (t.kind != TokenKind::Word || t.text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(t.text[i])) != word[i])
-            return false;
-    return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string sqlTextLiteral(std::string_view value) {
     std::string out = "'";
     for (char c : value) {
@@ -144,13 +31,6 @@ std::string sqlTextLiteral(std::string_view value) {
             out += '\'';
     }
     return out + "'";
-}
-
-// Index of the next token that is not blank, or tokens.size().
-std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i) {
-    while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
-        ++i;
-    return i;
 }
 
 bool isDataStatement(const std::vector<Token>& tokens) {
@@ -177,26 +57,81 @@ std::optional<AdaptedStatement::Parameter> numberParameter(std::string_view text
     return std::nullopt;
 }
 
+// A bare integer that is a whole item of ORDER BY is a column position ("order by 2" sorts by the
+// second column): binding it would make it a constant and the sort would be lost, so it stays literal.
+// Any other number, a subquery's inside that clause included, is a value like elsewhere. GROUP BY is
+// treated alike: SQLite reads a bare integer there as a position too (Oracle would read a constant; the
+// system's statements never group by a number).
+class SortPositions {
+public:
+    explicit SortPositions(const std::vector<Token>& tokens)
+        : tokens_(tokens) {}
+
+    // Follows the clauses: called for every significant token, in order.
+    void pass(std::size_t i) {
+        const Token& t = tokens_[i];
+        if (isSymbol(t, "(")) {
+            inClause_.push_back(false);
+        } else if (isSymbol(t, ")")) {
+            if (inClause_.size() > 1)
+                inClause_.pop_back();
+        } else if (equalsWord(t, "by")) {
+            const std::size_t p = previousSignificant(tokens_, i);
+            if (p < tokens_.size() && (equalsWord(tokens_[p], "order") || equalsWord(tokens_[p], "group")))
+                inClause_.back() = true;
+        } else if (endsClause(t)) {
+            inClause_.back() = false;
+        }
+    }
+
+    bool isPosition(std::size_t i) const {
+        if (!inClause_.back() || tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const std::size_t p = previousSignificant(tokens_, i);
+        const std::size_t n = nextSignificant(tokens_, i + 1);
+        const bool startsItem =
+            p < tokens_.size() && (equalsWord(tokens_[p], "by") || isSymbol(tokens_[p], ","));
+        const bool endsItem = n == tokens_.size() || isSymbol(tokens_[n], ",") || isSymbol(tokens_[n], ")") ||
+                              isSymbol(tokens_[n], ";") ||
+                              tokens_[n].kind == TokenKind::Word; // ASC, DESC, LIMIT
+        return startsItem && endsItem;
+    }
+
+private:
+    static bool endsClause(const Token& t) {
+        for (std::string_view word : {"having", "limit", "offset", "fetch", "union", "intersect", "except",
+                                      "minus", "select", "from", "where", "window"})
+            if (equalsWord(t, word))
+                return true;
+        return false;
+    }
+
+    const std::vector<Token>& tokens_;
+    std::vector<bool> inClause_{false}; // per nesting level: inside ORDER BY or GROUP BY
+};
+
 } // namespace
 
 AdaptedStatement adaptStatement(const QString& oracleSql) {
     const std::string source = oracleSql.toStdString();
     const std::vector<Token> tokens = tokenize(source);
     const bool parameterize = isDataStatement(tokens);
+    const ConcatenationWrapping wrapping = concatenationWrapping(tokens);
+    SortPositions sortPositions(tokens);
     AdaptedStatement out;
     out.sql.reserve(oracleSql.size() + 16);
-    bool inOrderOrGroupBy = false;
-    const Token* previousWord = nullptr;
 
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // Writes token i and returns the last token it stands for.
+    const auto write = [&](std::size_t i) -> std::size_t {
         const Token& t = tokens[i];
         switch (t.kind) {
         case TokenKind::Space:
+        case TokenKind::QuotedName:
             out.sql += t.text;
-            continue;
+            return i;
         case TokenKind::Text:
             if (t.text.empty()) {
-                out.sql += "NULL"; // Oracle reads the empty text as NULL
+                out.sql += "NULL"; // Oracle has no empty text: '' is NULL
             } else if (parameterize) {
                 out.sql += '?';
                 out.parameters.emplace_back(textValue(t.text));
@@ -205,81 +140,51 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
                 out.sql += t.text;
                 out.sql += '\'';
             }
-            continue;
+            return i;
         case TokenKind::Number:
-            if (parameterize && !inOrderOrGroupBy) {
+            if (parameterize && !sortPositions.isPosition(i)) {
                 if (auto p = numberParameter(t.text)) {
                     out.sql += '?';
                     out.parameters.push_back(*p);
-                    continue;
+                    return i;
                 }
             }
             out.sql += t.text;
-            continue;
-        case TokenKind::QuotedName:
-            out.sql += t.text;
-            continue;
+            return i;
         case TokenKind::Symbol:
-            if (t.text == "/") {
-                out.sql += "*1.0/"; // same precedence and associativity as "/", so only the division changes
-                continue;
-            }
-            out.sql += t.text;
-            continue;
+            // Oracle's NUMBER division does not truncate; "*1.0/" has the precedence and associativity of
+            // "/", so only the division changes.
+            out.sql += t.text == "/" ? std::string_view("*1.0/") : t.text;
+            return i;
         case TokenKind::Word:
             break;
         }
-
-        // A word: schema prefix, sequence call, or a plain name or keyword.
         const std::size_t dot = nextSignificant(tokens, i + 1);
-        const bool followedByDot =
-            dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
+        const bool followedByDot = dot < tokens.size() && isSymbol(tokens[dot], ".");
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
+        // The file is the schema SYSADM: "SYSADM." before a name is dropped.
         if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
-            tokens[after].kind == TokenKind::Word) {
-            i = after - 1; // drop "SYSADM." and go on with the name after it
-            continue;
-        }
+            tokens[after].kind == TokenKind::Word)
+            return after - 1;
+        // A sequence lives in the file's sequence table: "X.nextval" is a call that takes its next number.
         if (followedByDot && after < tokens.size() && equalsWord(tokens[after], "nextval")) {
             out.sql += "brenvik_nextval(" + sqlTextLiteral(lower(t.text)) + ")";
-            i = after;
-            continue;
+            return after;
         }
-        if (equalsWord(t, "by") && previousWord &&
-            (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
-            inOrderOrGroupBy = true;
-        else if (equalsWord(t, "having") || equalsWord(t, "limit") || equalsWord(t, "union") ||
-                 equalsWord(t, "select") || equalsWord(t, "from") || equalsWord(t, "where"))
-            inOrderOrGroupBy = false;
-        previousWord = &t;
         out.sql += t.text;
+        return i;
+    };
+
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Space)
+            sortPositions.pass(i);
+        if (!wrapping.before.empty())
+            out.sql += wrapping.before[i];
+        i = write(i);
+        if (!wrapping.after.empty())
+            out.sql += wrapping.after[i];
     }
     return out;
-}
-
-SequenceCommand sequenceCommand(const QString& oracleSql) {
-    static const QRegularExpression create(
-        QStringLiteral(
-            R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression drop(
-        QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    SequenceCommand command;
-    // Most statements are neither: a look at the first word spares them the expressions.
-    const QStringView head = QStringView(oracleSql).trimmed();
-    if (!head.startsWith(u"create", Qt::CaseInsensitive) && !head.startsWith(u"drop", Qt::CaseInsensitive))
-        return command;
-    if (auto m = create.match(oracleSql); m.hasMatch()) {
-        command.kind = SequenceCommand::Kind::Create;
-        command.name = m.captured(1).toLower().toStdString();
-        if (!m.captured(2).isEmpty())
-            command.startWith = m.captured(2).toLongLong();
-    } else if (auto d = drop.match(oracleSql); d.hasMatch()) {
-        command.kind = SequenceCommand::Kind::Drop;
-        command.name = d.captured(1).toLower().toStdString();
-    }
-    return command;
 }
 
 } // namespace brenvik::db::sqlite
