@@ -57,47 +57,60 @@ std::optional<AdaptedStatement::Parameter> numberParameter(std::string_view text
     return std::nullopt;
 }
 
-// A bare integer that is a whole item of ORDER BY is a column position ("order by 2" sorts by the
-// second column): binding it would make it a constant and the sort would be lost, so it stays literal.
-// Any other number, a subquery's inside that clause included, is a value like elsewhere. GROUP BY is
-// treated alike: SQLite reads a bare integer there as a position too (Oracle would read a constant; the
-// system's statements never group by a number).
-class SortPositions {
+// Numbers that must stay literals, because SQLite reads them as part of the statement's shape:
+// - a bare integer that is a whole item of ORDER BY is a column position ("order by 2" sorts by the
+//   second column); bound, it would be a constant and the sort would be lost. Any other number, inside a
+//   subquery of that clause too, is a value as elsewhere. GROUP BY is treated alike: SQLite reads a bare
+//   integer there as a position too (Oracle would read a constant; the statements never group by one);
+// - the size of a type, "CAST(x AS NUMBER(10,2))": SQLite's grammar takes no parameter there.
+class LiteralNumbers {
 public:
-    explicit SortPositions(const std::vector<Token>& tokens)
+    explicit LiteralNumbers(const std::vector<Token>& tokens)
         : tokens_(tokens) {}
 
     // Follows the clauses: called for every significant token, in order.
     void pass(std::size_t i) {
         const Token& t = tokens_[i];
         if (isSymbol(t, "(")) {
-            inClause_.push_back(false);
+            const std::size_t type = previous(i);
+            levels_.push_back({false, valid(type) && tokens_[type].kind == TokenKind::Word &&
+                                          valid(previous(type)) &&
+                                          equalsWord(tokens_[previous(type)], "as")});
         } else if (isSymbol(t, ")")) {
-            if (inClause_.size() > 1)
-                inClause_.pop_back();
+            if (levels_.size() > 1)
+                levels_.pop_back();
         } else if (equalsWord(t, "by")) {
-            const std::size_t p = previousSignificant(tokens_, i);
-            if (p < tokens_.size() && (equalsWord(tokens_[p], "order") || equalsWord(tokens_[p], "group")))
-                inClause_.back() = true;
+            const std::size_t p = previous(i);
+            if (valid(p) && (equalsWord(tokens_[p], "order") || equalsWord(tokens_[p], "group")))
+                levels_.back().sortClause = true;
         } else if (endsClause(t)) {
-            inClause_.back() = false;
+            levels_.back().sortClause = false;
         }
     }
 
-    bool isPosition(std::size_t i) const {
-        if (!inClause_.back() || tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
+    bool staysLiteral(std::size_t i) const { return levels_.back().typeSize || isSortPosition(i); }
+
+private:
+    struct Level {
+        bool sortClause; // inside ORDER BY or GROUP BY
+        bool typeSize;   // between the brackets of a type's size
+    };
+
+    bool valid(std::size_t i) const { return i < tokens_.size(); }
+    std::size_t previous(std::size_t i) const { return previousSignificant(tokens_, i); }
+
+    bool isSortPosition(std::size_t i) const {
+        if (!levels_.back().sortClause ||
+            tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
-        const std::size_t p = previousSignificant(tokens_, i);
+        const std::size_t p = previous(i);
         const std::size_t n = nextSignificant(tokens_, i + 1);
-        const bool startsItem =
-            p < tokens_.size() && (equalsWord(tokens_[p], "by") || isSymbol(tokens_[p], ","));
-        const bool endsItem = n == tokens_.size() || isSymbol(tokens_[n], ",") || isSymbol(tokens_[n], ")") ||
-                              isSymbol(tokens_[n], ";") ||
-                              tokens_[n].kind == TokenKind::Word; // ASC, DESC, LIMIT
+        const bool startsItem = valid(p) && (equalsWord(tokens_[p], "by") || isSymbol(tokens_[p], ","));
+        const bool endsItem = !valid(n) || isSymbol(tokens_[n], ",") || isSymbol(tokens_[n], ")") ||
+                              isSymbol(tokens_[n], ";") || tokens_[n].kind == TokenKind::Word; // ASC, LIMIT
         return startsItem && endsItem;
     }
 
-private:
     static bool endsClause(const Token& t) {
         for (std::string_view word : {"having", "limit", "offset", "fetch", "union", "intersect", "except",
                                       "minus", "select", "from", "where", "window"})
@@ -107,7 +120,7 @@ private:
     }
 
     const std::vector<Token>& tokens_;
-    std::vector<bool> inClause_{false}; // per nesting level: inside ORDER BY or GROUP BY
+    std::vector<Level> levels_{{false, false}}; // one per nesting level
 };
 
 } // namespace
@@ -117,7 +130,7 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
     const std::vector<Token> tokens = tokenize(source);
     const bool parameterize = isDataStatement(tokens);
     const ConcatenationWrapping wrapping = concatenationWrapping(tokens);
-    SortPositions sortPositions(tokens);
+    LiteralNumbers literalNumbers(tokens);
     AdaptedStatement out;
     out.sql.reserve(oracleSql.size() + 16);
 
@@ -142,7 +155,7 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
             }
             return i;
         case TokenKind::Number:
-            if (parameterize && !sortPositions.isPosition(i)) {
+            if (parameterize && !literalNumbers.staysLiteral(i)) {
                 if (auto p = numberParameter(t.text)) {
                     out.sql += '?';
                     out.parameters.push_back(*p);
@@ -177,7 +190,7 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
 
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind != TokenKind::Space)
-            sortPositions.pass(i);
+            literalNumbers.pass(i);
         if (!wrapping.before.empty())
             out.sql += wrapping.before[i];
         i = write(i);

@@ -32,6 +32,9 @@ private slots:
         QTest::newRow("value inside a sort expression")
             << twoRows << "select a from SYSADM.t order by (b - 2) * (b - 2), a"
             << "late";
+        QTest::newRow("size of a type")
+            << twoRows << "select cast(b * 2.5 as NUMBER(10, 2)) from SYSADM.t where b = 1"
+            << "2.5";
         QTest::newRow("empty text inside a concatenation")
             << twoRows << "select 'x' || '' || a from SYSADM.t where b = 1"
             << "xearly";
