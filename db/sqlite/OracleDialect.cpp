@@ -3,7 +3,10 @@
 #include "db/sqlite/OracleDialectConcatenation.h"
 #include "db/sqlite/OracleDialectTokens.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace brenvik::db::sqlite {
@@ -73,35 +76,41 @@ public:
         const Token& t = tokens_[i];
         if (isSymbol(t, "(")) {
             const std::size_t type = previous(i);
-            levels_.push_back({false, valid(type) && tokens_[type].kind == TokenKind::Word &&
-                                          valid(previous(type)) &&
-                                          equalsWord(tokens_[previous(type)], "as")});
+            enter(valid(type) && tokens_[type].kind == TokenKind::Word && valid(previous(type)) &&
+                  equalsWord(tokens_[previous(type)], "as"));
         } else if (isSymbol(t, ")")) {
-            if (levels_.size() > 1)
-                levels_.pop_back();
+            leave();
         } else if (equalsWord(t, "by")) {
             const std::size_t p = previous(i);
             if (valid(p) && (equalsWord(tokens_[p], "order") || equalsWord(tokens_[p], "group")))
-                levels_.back().sortClause = true;
+                set(sortClause_, true);
         } else if (endsClause(t)) {
-            levels_.back().sortClause = false;
+            set(sortClause_, false);
         }
     }
 
-    bool staysLiteral(std::size_t i) const { return levels_.back().typeSize || isSortPosition(i); }
+    bool staysLiteral(std::size_t i) const { return at(typeSize_) || isSortPosition(i); }
 
 private:
-    struct Level {
-        bool sortClause; // inside ORDER BY or GROUP BY
-        bool typeSize;   // between the brackets of a type's size
-    };
+    // One bit per nesting level (the statements nest far less deep than 64), so that following the
+    // clauses costs no allocation.
+    using Levels = std::uint64_t;
+    bool at(Levels levels) const { return (levels >> depth_) & 1u; }
+    void set(Levels& levels, bool on) {
+        levels = on ? levels | (Levels(1) << depth_) : levels & ~(Levels(1) << depth_);
+    }
+    void enter(bool typeSize) {
+        depth_ = std::min(depth_ + 1, 63);
+        set(sortClause_, false);
+        set(typeSize_, typeSize);
+    }
+    void leave() { depth_ = std::max(depth_ - 1, 0); }
 
     bool valid(std::size_t i) const { return i < tokens_.size(); }
     std::size_t previous(std::size_t i) const { return previousSignificant(tokens_, i); }
 
     bool isSortPosition(std::size_t i) const {
-        if (!levels_.back().sortClause ||
-            tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
+        if (!at(sortClause_) || tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         const std::size_t p = previous(i);
         const std::size_t n = nextSignificant(tokens_, i + 1);
@@ -112,15 +121,19 @@ private:
     }
 
     static bool endsClause(const Token& t) {
-        for (std::string_view word : {"having", "limit", "offset", "fetch", "union", "intersect", "except",
-                                      "minus", "select", "from", "where", "window"})
+        static constexpr std::array<std::string_view, 12> words = {"having", "limit",     "offset", "fetch",
+                                                                   "union",  "intersect", "except", "minus",
+                                                                   "select", "from",      "where",  "window"};
+        for (std::string_view word : words)
             if (equalsWord(t, word))
                 return true;
         return false;
     }
 
     const std::vector<Token>& tokens_;
-    std::vector<Level> levels_{{false, false}}; // one per nesting level
+    int depth_ = 0;
+    Levels sortClause_ = 0; // inside ORDER BY or GROUP BY
+    Levels typeSize_ = 0;   // between the brackets of a type's size
 };
 
 } // namespace

@@ -101,15 +101,6 @@ std::vector<Token> tokenize(std::string_view sql) {
     return tokens;
 }
 
-bool equalsWord(const Token& t, std::string_view word) {
-    if (t.kind != TokenKind::Word || t.text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(t.text[i])) != word[i])
-            return false;
-    return true;
-}
-
 std::string lower(std::string_view text) {
     std::string s(text);
     for (char& c : s)
@@ -121,10 +112,6 @@ std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i) {
     while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
         ++i;
     return i;
-}
-
-bool isSymbol(const Token& t, std::string_view symbol) {
-    return t.kind == TokenKind::Symbol && t.text == symbol;
 }
 
 std::size_t previousSignificant(const std::vector<Token>& tokens, std::size_t i) {

@@ -18,8 +18,19 @@ struct Token {
 std::vector<Token> tokenize(std::string_view sql);
 
 // A word token equal to 'word' (given in lower case), whatever its case.
-bool equalsWord(const Token& t, std::string_view word);
-bool isSymbol(const Token& t, std::string_view symbol);
+inline bool equalsWord(const Token& t, std::string_view word) {
+    if (t.kind != TokenKind::Word || t.text.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = t.text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i])
+            return false;
+    }
+    return true;
+}
+inline bool isSymbol(const Token& t, std::string_view symbol) {
+    return t.kind == TokenKind::Symbol && t.text == symbol;
+}
 std::string lower(std::string_view text);
 
 // Index of the next token at or after i that is not blank, or tokens.size().
