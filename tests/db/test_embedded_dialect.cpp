@@ -56,6 +56,11 @@ private slots:
         QTest::newRow("CASE and a signed number as operands")
             << twoRows << "select case when c is null then 'none' end || -b || c from SYSADM.t where b = 2"
             << "none-2";
+        QTest::newRow("concatenations inside a list, a CAST as operand")
+            << twoRows
+            << "select count(*) from SYSADM.t where a || c in ('la' || 'te', 'x') or cast(b as TEXT) || c = "
+               "'1c'"
+            << "2";
         QTest::newRow("START WITH after INCREMENT BY")
             << QStringList{"create sequence SYSADM.s INCREMENT BY 1 START WITH 5"}
             << "select SYSADM.s.nextval from DUAL"
