@@ -1,7 +1,7 @@
 // What the process command reports at the end of a run, as text and as one JSON object for schedulers:
 // the same figures, with the trades of the period that the run did not take.
 #include "process/TradeMaster.h"
-#include "support/RunBrenvik.h"
+#include "support/BrenvikProcess.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -13,7 +13,8 @@ using namespace brenvik;
 
 namespace {
 
-// A1/ZS is flagged, B2/CR staged as 'NN'; C3 is missing from partymst; one trade of A1 and one of B2 have fund flag 'N'.
+// A1/ZS is flagged, B2/CR staged as 'NN'; C3 is missing from partymst; one trade of A1 and one of B2 have
+// fund flag 'N'.
 void buildTrades(test::TestDatabase& database) {
     test::createTradeTables(database, {"A1", "B2"});
     test::addTrades(database, {{"A1", "ZS", "04-04-2022", 100, "DL"},
@@ -46,7 +47,7 @@ private slots:
     void textSaysWhatThePeriodHeldThatTheRunDidNotTake() {
         test::TestDatabase database;
         buildTrades(database);
-        const test::ProgramRun run = test::runBrenvik(processArgs(database));
+        const test::BrenvikRun run = test::runBrenvik(processArgs(database));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QMap<QString, QString> summary = textSummary(run.out);
         QCOMPARE(summary.value("Trades not taken, client missing from partymst"), "2");
@@ -59,9 +60,9 @@ private slots:
         test::TestDatabase forText, forJson;
         buildTrades(forText);
         buildTrades(forJson);
-        const test::ProgramRun text = test::runBrenvik(processArgs(forText));
+        const test::BrenvikRun text = test::runBrenvik(processArgs(forText));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-        const test::ProgramRun json = test::runBrenvik(processArgs(forJson) << "--json");
+        const test::BrenvikRun json = test::runBrenvik(processArgs(forJson) << "--json");
         const QDateTime after = QDateTime::currentDateTime().addSecs(1);
         QVERIFY2(json.exitCode == 0, qPrintable(json.err));
         QCOMPARE(json.out.count('\n'), 1);

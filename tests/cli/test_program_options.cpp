@@ -1,7 +1,7 @@
 // The program's own options, as an operator used to other Linux tools tries them: --version, -V, and
 // "help COMMAND".
 #include "cli/Version.h"
-#include "support/RunBrenvik.h"
+#include "support/BrenvikProcess.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -20,7 +20,7 @@ private slots:
 
     void printsNameAndVersion() {
         QFETCH(QString, option);
-        const test::ProgramRun run = test::runBrenvik({option});
+        const test::BrenvikRun run = test::runBrenvik({option});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QStringLiteral("brenvik %1\n").arg(QLatin1String(cli::programVersion)));
         QVERIFY(run.err.isEmpty());
@@ -36,15 +36,15 @@ private slots:
 
     void helpCommandIsTheCommandsHelp() {
         QFETCH(QString, command);
-        const test::ProgramRun help = test::runBrenvik({"help", command});
-        const test::ProgramRun own = test::runBrenvik({command, "--help"});
+        const test::BrenvikRun help = test::runBrenvik({"help", command});
+        const test::BrenvikRun own = test::runBrenvik({command, "--help"});
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.startsWith("Usage: brenvik " + command + " "));
         QCOMPARE(help.out, own.out);
     }
 
     void helpAloneListsTheCommands() {
-        const test::ProgramRun help = test::runBrenvik({"help"});
+        const test::BrenvikRun help = test::runBrenvik({"help"});
         QCOMPARE(help.exitCode, 0);
         QCOMPARE(help.out, test::runBrenvik({"--help"}).out);
         for (const char* command : {"process", "flag-derivatives", "flag-commodity", "demo"})
@@ -59,7 +59,7 @@ private slots:
 
     void unknownCommandIsNamedWithAPointerToHelp() {
         QFETCH(QStringList, args);
-        const test::ProgramRun run = test::runBrenvik(args);
+        const test::BrenvikRun run = test::runBrenvik(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("brenvik: Unknown command 'bogus'\n"
                                          "Run 'brenvik --help' for the commands.\n"));

@@ -1,5 +1,5 @@
 // Starting the window where there is no screen: a clear message and exit status 2, not Qt's abort.
-#include "support/RunBrenvik.h"
+#include "support/BrenvikProcess.h"
 #include "ui/DisplayCheck.h"
 
 #include <QtTest>
@@ -53,8 +53,8 @@ private slots:
 
     void windowWithoutDisplayExitsWithTwo() {
         QFETCH(QString, environment);
-        const test::ProgramRun run = test::runBrenvik({}, environmentWith(environment));
-        QCOMPARE(run.exitStatus, QProcess::NormalExit);
+        const test::BrenvikRun run = test::runBrenvik({}, environmentWith(environment));
+        QVERIFY(!run.crashed);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("brenvik: %1\n").arg(QLatin1String(ui::noDisplayMessage)));
         QVERIFY(run.out.isEmpty());
