@@ -103,15 +103,16 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     addContractOptions(parser, command.takesDate);
     if (command.addOptions)
         command.addOptions(parser);
-    if (const auto stop = parseArguments(parser, QStringLiteral("flag-") + command.name, args))
+    const QString commandName = QStringLiteral("flag-") + command.name;
+    if (const auto stop = parseArguments(parser, commandName, args))
         return *stop;
     const bool all = parser.isSet(QStringLiteral("all"));
     if (auto bad = checkContractOptions(parser, all))
-        return reportBadInput(*bad);
+        return reportUsage(commandName, *bad);
     if (command.checkOptions)
         if (auto bad = command.checkOptions(parser, all))
-            return reportBadInput(*bad);
-    if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
+            return reportUsage(commandName, *bad);
+    if (command.takesDate && !requireRunDateOption(parser, commandName, QStringLiteral("date")))
         return exitBadInput;
 
     const QString table = parser.value(QStringLiteral("table"));
@@ -145,8 +146,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();
             reportFailure(error);
-            QTextStream(stderr) << done << " of " << total
-                                << " contracts were flagged before the failure and keep their flags.\n";
+            reportNote(
+                QStringLiteral("%1 of %2 contracts were flagged before the failure and keep their flags.")
+                    .arg(done)
+                    .arg(total));
             return exitDatabaseFailure;
         }
         progress.finish();

@@ -68,9 +68,10 @@ int runProcessCommand(const QStringList& args) {
     addJsonOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
-    if (!requireOptions(parser, {QStringLiteral("data-source")}) ||
-        !requireRunDateOption(parser, QStringLiteral("from"), Presence::Required) ||
-        !requireRunDateOption(parser, QStringLiteral("to"), Presence::Required))
+    const QString command = QStringLiteral("process");
+    if (!requireOptions(parser, command, {QStringLiteral("data-source")}) ||
+        !requireRunDateOption(parser, command, QStringLiteral("from"), Presence::Required) ||
+        !requireRunDateOption(parser, command, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
 
     const QString fromDate = parser.value(QStringLiteral("from"));

@@ -105,9 +105,11 @@ private slots:
             << QStringList{"process", "--from", "", "--to", "30-04-2022"}
             << "Invalid Date: --from \"\" is not a day written DD-MM-YYYY";
         QTest::newRow("process: from-date not given")
-            << QStringList{"process", "--to", "30-04-2022"} << "Missing --from";
+            << QStringList{"process", "--to", "30-04-2022"}
+            << "Missing --from\nRun 'brenvik process --help' for its options.";
         QTest::newRow("process: empty data source")
-            << QStringList{"process", "--data-source", ""} + april << "Missing --data-source";
+            << QStringList{"process", "--data-source", ""} + april
+            << "Missing --data-source\nRun 'brenvik process --help' for its options.";
         QTest::newRow("flag-derivatives: --date not a day")
             << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "31-02-2022"}
             << "Invalid Date: --date \"31-02-2022\" is not a day written DD-MM-YYYY";
@@ -128,7 +130,7 @@ private slots:
         const Run run = runBrenvik(command + QStringList{"--trace", trace} + args.mid(1));
 
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, message + '\n');
+        QCOMPARE(run.err, "brenvik: " + message + '\n');
         QCOMPARE(run.out, QString());
         QVERIFY(!QFile::exists(trace));
         QCOMPARE(unflaggedRows(database, "A01"), "2");
@@ -140,7 +142,8 @@ private slots:
         const Run run =
             runBrenvik({"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("Failed listing the contracts of SYSADM.DERIVS:\n"), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("brenvik: Failed listing the contracts of SYSADM.DERIVS:\n"),
+                 qPrintable(run.err));
         QVERIFY2(run.err.contains("no such table"), qPrintable(run.err)); // the database's own text
     }
 
@@ -156,10 +159,12 @@ private slots:
         QCOMPARE(run.out, QString());
         // The progress line of the first contract, ended before the error begins.
         QVERIFY2(run.err.startsWith("\rContracts 1 of 3, "), qPrintable(run.err));
-        QVERIFY2(run.err.contains("\x1b[K\nFailed flagging client A02, security ABC"), qPrintable(run.err));
-        QVERIFY2(run.err.endsWith("\n1 of 3 contracts were flagged before the failure and keep their "
-                                  "flags.\n"),
+        QVERIFY2(run.err.contains("\x1b[K\nbrenvik: Failed flagging client A02, security ABC"),
                  qPrintable(run.err));
+        QVERIFY2(
+            run.err.endsWith("\nbrenvik: 1 of 3 contracts were flagged before the failure and keep their "
+                             "flags.\n"),
+            qPrintable(run.err));
         QCOMPARE(unflaggedRows(database, "A01"), "0");
         QCOMPARE(unflaggedRows(database, "A02"), "2");
         QCOMPARE(unflaggedRows(database, "B01"), "3");

@@ -65,6 +65,58 @@ private slots:
                                          "Run 'brenvik --help' for the commands.\n"));
         QVERIFY(run.out.isEmpty());
     }
+
+    void unknownOptionIsNamedAsTyped_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("long") << QStringList{"process", "--bogus"} << "--bogus";
+        QTest::newRow("long with a value") << QStringList{"process", "--tag=x", "--bogus=3"} << "--tag";
+        QTest::newRow("short") << QStringList{"flag-commodity", "-x"} << "-x";
+        QTest::newRow("single dash, long name") << QStringList{"demo", "-force"} << "-force";
+    }
+
+    void unknownOptionIsNamedAsTyped() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        const test::BrenvikRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err,
+                 QStringLiteral("brenvik: Unknown option '%1'\nRun 'brenvik %2 --help' for its options.\n")
+                     .arg(named, args.first()));
+    }
+
+    // Whatever went wrong, the message says first whose it is.
+    void everyMessageStartsWithTheProgramsName_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("missing option") << QStringList{"process", "--from", "01-04-2022"} << 2;
+        QTest::newRow("stray argument") << QStringList{"demo", "x.db"} << 2;
+        QTest::newRow("invalid date")
+            << QStringList{"process", "--data-source", "x.db", "--from", "1-4-2022", "--to", "30-04-2022"}
+            << 2;
+        QTest::newRow("option in conflict") << QStringList{"flag-derivatives",
+                                                           "--data-source",
+                                                           "x.db",
+                                                           "--table",
+                                                           "T",
+                                                           "--all",
+                                                           "--client",
+                                                           "A"}
+                                            << 2;
+        QTest::newRow("data source not found")
+            << QStringList{"process",    "--data-source", "/no/such/x.db", "--from",
+                           "01-04-2022", "--to",          "30-04-2022"}
+            << 2;
+    }
+
+    void everyMessageStartsWithTheProgramsName() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const test::BrenvikRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.startsWith("brenvik: "), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgramOptions)
