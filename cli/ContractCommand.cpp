@@ -41,6 +41,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
                       QStringLiteral("F")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("To-date text of the report tag (default empty)."),
                       QStringLiteral("T")});
+    addQuietOption(parser);
 }
 
 std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
@@ -135,7 +136,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         const auto total = static_cast<qint64>(list.contracts.size());
-        ProgressLine progress(QStringLiteral("Contracts"), total);
+        ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
         qint64 done = 0, cut = 0;
         try {
             for (const ContractArguments& contract : list.contracts) {

@@ -14,11 +14,13 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr (on a terminal only), one step per pair.
+// The progress line on stderr, one step per pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
+    explicit ProgressObserver(ProgressStyle style)
+        : style_(std::move(style)) {}
     void pairsListed(std::size_t total) override {
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
+        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
     void finish() {
@@ -31,6 +33,7 @@ public:
     }
 
 private:
+    ProgressStyle style_;
     std::unique_ptr<ProgressLine> line_;
 };
 
@@ -66,6 +69,7 @@ int runProcessCommand(const QStringList& args) {
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
     addJsonOption(parser);
+    addQuietOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
@@ -82,7 +86,7 @@ int runProcessCommand(const QStringList& args) {
                              QStringLiteral("described"));
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
-        ProgressObserver progress;
+        ProgressObserver progress(stderrProgress(parser));
         process::RunContext context(connection, fromDate, toDate, progress);
         try {
             process::ProcessRun().run(context);

@@ -182,6 +182,18 @@ private slots:
         QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
         QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
     }
+
+    void quietOnATerminalWritesNoProgressLine() {
+        test::TestDatabase database;
+        buildContracts(database);
+
+        const Run run = runOnTerminal(
+            {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all", "--quiet"});
+
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL)\n");
+        QCOMPARE(run.err, QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOperatorMessages)
