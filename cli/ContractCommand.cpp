@@ -2,9 +2,11 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/JsonSummary.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
+#include <QJsonObject>
 #include <QTextStream>
 
 namespace brenvik::cli {
@@ -36,12 +38,17 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
         parser.addOption({QStringLiteral("date"),
                           QStringLiteral("Flag the contract on this trade date only, from scratch."),
                           QStringLiteral("DD-MM-YYYY")});
-    parser.addOption({QStringLiteral("from"),
-                      QStringLiteral("From-date text of the report tag (default empty)."),
-                      QStringLiteral("F")});
-    parser.addOption({QStringLiteral("to"), QStringLiteral("To-date text of the report tag (default empty)."),
-                      QStringLiteral("T")});
+    parser.addOption({QStringLiteral("tag-from"),
+                      QStringLiteral("From-date of the report tag written into the remainder rows of cut "
+                                     "legs (default empty); it does not limit the trades flagged."),
+                      QStringLiteral("DD-MM-YYYY")});
+    parser.addOption(
+        {QStringLiteral("tag-to"),
+         QStringLiteral("To-date of the report tag (default empty); it does not limit the trades "
+                        "flagged."),
+         QStringLiteral("DD-MM-YYYY")});
     addQuietOption(parser);
+    addJsonOption(parser);
 }
 
 std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
@@ -100,7 +107,14 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
 
 int runContractCommand(const ContractCommand& command, const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Flags contracts of a %1 table.").arg(command.name));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Flags contracts of a %1 table. The flagging covers the whole table, as the window's "
+            "operation\ndoes: every unflagged row of the contract, whatever its trade date%2.\n"
+            "--tag-from and --tag-to only give the report tag written into the remainder rows of cut "
+            "legs.")
+            .arg(command.name,
+                 command.takesDate ? QStringLiteral(" (with --date: its rows of that date)") : QString()));
     addContractOptions(parser, command.takesDate);
     if (command.addOptions)
         command.addOptions(parser);
@@ -113,26 +127,47 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (command.checkOptions)
         if (auto bad = command.checkOptions(parser, all))
             return reportUsage(commandName, *bad);
-    if (command.takesDate && !requireRunDateOption(parser, commandName, QStringLiteral("date")))
-        return exitBadInput;
+    for (const char* option : {"date", "tag-from", "tag-to"})
+        if ((command.takesDate || qstrcmp(option, "date") != 0) &&
+            !requireRunDateOption(parser, commandName, QLatin1String(option)))
+            return exitBadInput;
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
-        parser.value(QStringLiteral("from")) + QLatin1Char('-') + parser.value(QStringLiteral("to"));
+        parser.value(QStringLiteral("tag-from")) + QLatin1Char('-') + parser.value(QStringLiteral("tag-to"));
     const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
                              ? parser.value(QStringLiteral("date"))
                              : QString();
     try {
+        const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
+                             QStringLiteral("described"));
         CommandConnection opened = connect(parser);
         const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
+        const auto report = [&](QJsonObject figures, const QString& text) {
+            figures.insert(QStringLiteral("table"), table);
+            figures.insert(QStringLiteral("rowsChanged"),
+                           static_cast<qint64>(opened.connection->rowsChanged()));
+            figures.insert(QStringLiteral("message"), text);
+            if (jsonWanted(parser))
+                stamp.printJson(figures);
+            else
+                QTextStream(stdout) << text << '\n';
+            return exitSuccess;
+        };
         if (!all) {
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
             const flagging::FlagOutcome outcome = command.flag(context, parser, table, contract);
-            QTextStream(stdout) << "1 contract flagged, " << counted(outcome.legCut ? 1 : 0, "leg")
-                                << " cut\n";
-            return exitSuccess;
+            // The database's own counts of what the statements changed: none, and there was nothing to flag.
+            const qint64 changed = static_cast<qint64>(opened.connection->rowsChanged());
+            const qint64 cut = outcome.legCut ? 1 : 0;
+            return report(
+                {{QStringLiteral("contracts"), changed > 0 ? 1 : 0}, {QStringLiteral("legsCut"), cut}},
+                changed == 0
+                    ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
+                    : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
+                          .arg(counted(cut, "leg"), counted(changed, "row")));
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         const auto total = static_cast<qint64>(list.contracts.size());
@@ -154,9 +189,13 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return exitDatabaseFailure;
         }
         progress.finish();
-        QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
-                            << list.skipped << " skipped (a key column is NULL)\n";
-        return exitSuccess;
+        return report({{QStringLiteral("contracts"), done},
+                       {QStringLiteral("legsCut"), cut},
+                       {QStringLiteral("skipped"), list.skipped}},
+                      QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL), %4 changed")
+                          .arg(counted(done, "contract"), counted(cut, "leg"))
+                          .arg(list.skipped)
+                          .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
     } catch (const db::DbError& error) {
         return reportFailure(error);
     }

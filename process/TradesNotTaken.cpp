@@ -1,6 +1,6 @@
 #include "process/TradesNotTaken.h"
 
-#include "db/DbError.h"
+#include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
 namespace brenvik::process {
@@ -8,13 +8,9 @@ namespace brenvik::process {
 namespace {
 
 qint64 count(db::Connection& connection, const QString& sql, const QString& what) {
-    try {
-        db::ResultSet rows = connection.query(sql);
-        return rows.isEOF() ? 0 : rows.field(0).toNumber().convert_to<qint64>();
-    } catch (db::DbError& error) {
-        error.addContext(QStringLiteral("counting the %1").arg(what));
-        throw;
-    }
+    db::ResultSet rows =
+        db::withContext(QStringLiteral("counting the %1").arg(what), [&] { return connection.query(sql); });
+    return rows.isEOF() ? 0 : rows.field(0).toNumber().convert_to<qint64>();
 }
 
 } // namespace

@@ -52,13 +52,14 @@ public:
         if (handleSequenceCommand(sql))
             return 0;
         sqlite3_stmt* statement = prepare(sql);
-        // The difference of the running total, as sqlite3_changes() keeps its old value across DDL.
+        // sqlite3_changes() counts the statement's own rows (not the sequence table's, which a nextval in it
+        // updates), but keeps its old value across DDL: the running total tells whether anything changed.
         const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         finish(statement, rc, sql);
-        return sqlite3_total_changes64(db_) - before;
+        return sqlite3_total_changes64(db_) == before ? 0 : sqlite3_changes64(db_);
     }
 
     ResultSet query(const QString& sql) override {

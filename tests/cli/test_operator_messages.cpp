@@ -116,6 +116,15 @@ private slots:
         QTest::newRow("flag-derivatives: --date without leading zeros")
             << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "1-4-2022"}
             << "Invalid Date: --date \"1-4-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-derivatives: report tag's to-date not a day")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--tag-to", "garbage"}
+            << "Invalid Date: --tag-to \"garbage\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-commodity: report tag's from-date not a day")
+            << QStringList{"flag-commodity", "--table", "DERIV", "--all", "--tag-from", "1-4-2022"}
+            << "Invalid Date: --tag-from \"1-4-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-derivatives: --from is no period of the flagging")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--from", "01-04-2022"}
+            << "Unknown option '--from'\nRun 'brenvik flag-derivatives --help' for its options.";
     }
 
     void badInputSaysWhatWasWrong() {
@@ -178,7 +187,8 @@ private slots:
             {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL)\n");
+        QCOMPARE(run.out,
+                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
         QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
     }
@@ -191,7 +201,8 @@ private slots:
             {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all", "--quiet"});
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL)\n");
+        QCOMPARE(run.out,
+                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err, QString());
     }
 };

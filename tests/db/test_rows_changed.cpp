@@ -64,6 +64,14 @@ private slots:
             for (const Case& c : cases)
                 QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(backend, c.name)))
                     << backend << c.statement << c.changed;
+        // The embedded sequence is a table that nextval updates: its row is not the statement's.
+        QTest::newRow("embedded: insert taking the sequence's next number")
+            << "embedded"
+            << "INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('C', SYSADM.sysdbsequence.nextval)"
+            << qint64(1);
+        QTest::newRow("embedded: DDL after an update")
+            << "embedded"
+            << "CREATE TABLE SYSADM.OTHER (K VARCHAR(2))" << qint64(0);
     }
 
     void countsWhatTheStatementChanged() {
