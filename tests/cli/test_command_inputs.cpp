@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("missing data source named with a bell")
             << QStringList{"flag-derivatives", "--data-source", "/no/such/gone\x07.db",
                            "--table",          "DERIV",         "--all"}
-            << "Data source /no/such/gone\\x07.db not found";
+            << "Data source /no/such/gone\\x07.db not found: no file /no/such/gone\\x07.db";
         QTest::newRow("unknown option")
             << QStringList{"process", "--fr\x1b]0;x\x07om"} << "Unknown option '--fr\\e]0;x\\x07om'";
         QTest::newRow("stray argument")
