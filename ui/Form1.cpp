@@ -136,11 +136,16 @@ void Form1::Text2_LostFocus() {
 }
 
 void Form1::Command5_Click() {
+    // The connection held before is released: until a new one opens, the window is not connected.
     CON1.reset();
+    Label3->clear();
+    Label3->setToolTip(QString());
     try {
         CON1 = db::connect(db::connectTarget(Text1->text()), askPassword_, openConnection_);
-        if (CON1)
+        if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
+            Label3->setToolTip(CON1->description()); // the caption stays "Form1"
+        }
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);
     }
