@@ -19,12 +19,17 @@ trap 'rm -rf "$work"' EXIT
 cp "$db" "$work/headless.db"
 cp "$db" "$work/window.db"
 
-start=$(date +%s.%N)
-"$build/brenvik" process --data-source "$work/headless.db" --from "$from" --to "$to" >"$work/summary.txt"
-headless=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }')
-window=$("$build/bench/window_process_run" "$work/window.db" "$from" "$to" | sed -n 's/^window seconds: //p')
+/usr/bin/time -f '%e %U %S' -o "$work/time.txt" \
+  "$build/brenvik" process --data-source "$work/headless.db" --from "$from" --to "$to" >"$work/summary.txt"
+read -r headless user system <"$work/time.txt"
+headless_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+"$build/bench/window_process_run" "$work/window.db" "$from" "$to" >"$work/window.txt"
+window=$(sed -n 's/^window seconds: //p' "$work/window.txt")
+window_cpu=$(sed -n 's/^window cpu seconds: //p' "$work/window.txt")
 
 sed -n 's/^Pairs listed: *//p' "$work/summary.txt" | awk '{ printf "pairs: %d\n", $1 }'
-echo "headless seconds: $headless"
-echo "window seconds: $window"
-awk -v w="$window" -v h="$headless" 'BEGIN { printf "ratio window/headless: %.2f\n", (h > 0 ? w / h : 0) }'
+echo "headless seconds: $headless (processor $headless_cpu)"
+echo "window seconds: $window (processor $window_cpu)"
+awk -v w="$window" -v h="$headless" -v wc="$window_cpu" -v hc="$headless_cpu" 'BEGIN {
+  printf "ratio window/headless: %.2f (processor time %.2f)\n", (h > 0 ? w / h : 0), (hc > 0 ? wc / hc : 0)
+}'

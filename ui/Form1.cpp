@@ -94,6 +94,13 @@ void Form1::createControls() {
     Command1 = button("Command1", QStringLiteral("Process"), 1320, 2040, 1335, 255);
     Text5->setEnabled(false);
     Text6->setEnabled(false);
+    // A run writes a code and a scrip into these for every pair: laid out without shaping (plain Latin
+    // text looks the same), each write costs a fraction of what it would.
+    for (QLineEdit* box : {Text5, Text6}) {
+        QFont font = box->font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        box->setFont(font);
+    }
 
     // In the free space below "Process"; shown only while a run works, with the count of pairs rather
     // than a percentage, so that the operator sees how much work is left.
