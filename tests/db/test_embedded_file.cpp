@@ -1,0 +1,125 @@
+// The embedded database file under other processes: a reader that opens and closes it during a run, and
+// the file deleted or replaced under a run.
+#include "db/DataSource.h"
+#include "db/DbError.h"
+#include "db/sqlite/SqliteBackend.h"
+#include "process/ProcessRun.h"
+#include "process/TableExists.h"
+#include "process/TradeMaster.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace brenvik;
+
+class TestEmbeddedFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void anOutsideReaderDuringARunLosesNothing();
+    void aFileDeletedOrReplacedDuringARunEndsIt_data();
+    void aFileDeletedOrReplacedDuringARunEndsIt();
+};
+
+namespace {
+
+// Twenty pairs, each a buy and a smaller sell: every pair is walked and cut.
+void buildPairs(test::TestDatabase& database) {
+    QStringList clients;
+    for (int i = 0; i < 20; ++i)
+        clients.append(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')));
+    test::createTradeTables(database, clients);
+    for (const QString& client : clients)
+        test::addTrades(database,
+                        {{client, "SC", "04-04-2022", 100, "DL"}, {client, "SC", "05-04-2022", -60, "DL"}});
+}
+
+// Runs a callback after each pair.
+struct AfterEachPair : process::ProcessObserver {
+    std::function<void(std::size_t)> action;
+    void pairFinished(std::size_t done, std::size_t) override { action(done); }
+};
+
+process::ProcessSummary runOver(db::Connection& connection, process::ProcessObserver& observer) {
+    QString sqlText;
+    db::ResultSet rs;
+    return process::ProcessRun(connection, "01-04-2022", "30-04-2022", sqlText, rs, observer).run();
+}
+
+QString sqlite3(const QString& path, const QString& sql) {
+    QProcess reader;
+    reader.start(QStringLiteral("sqlite3"), {path, sql});
+    reader.waitForFinished(60000);
+    return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError()).trimmed();
+}
+
+} // namespace
+
+void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
+    test::TestDatabase database;
+    buildPairs(database);
+    QStringList readerSaw;
+    {
+        db::Connection connection(db::sqlite::openBackend(database.path()));
+        AfterEachPair reader;
+        reader.action = [&](std::size_t) {
+            readerSaw.append(sqlite3(database.path(), "select count(*) from trnmast"));
+        };
+        const process::ProcessSummary summary = runOver(connection, reader);
+        QCOMPARE(summary.pairsFlagged, std::size_t(20));
+    }
+    QCOMPARE(readerSaw, QStringList(20, "40"));
+
+    // Seen by a process of its own after the run: every leg flagged, the archive whole.
+    QCOMPARE(sqlite3(database.path(), "pragma integrity_check"), "ok");
+    QCOMPARE(sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 is null"), "0");
+    QCOMPARE(sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 = 'SP'"), "20");
+    QCOMPARE(
+        sqlite3(database.path(), "select count(*) || ' ' || sum(JDFLAG1 = 'DL') from TRN_JDFLAG2_30042022"),
+        "60 40");
+}
+
+void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt_data() {
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("replaced by a copy taken before the run") << true;
+}
+
+void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
+    QFETCH(bool, replaced);
+    test::TestDatabase database;
+    buildPairs(database);
+    const QString copy = database.folder() + "/copy.db";
+    QCOMPARE(sqlite3(database.path(), ".backup '" + copy + "'"), QString());
+
+    {
+        db::Connection connection(db::sqlite::openBackend(database.path()));
+        AfterEachPair remover;
+        remover.action = [&](std::size_t done) {
+            if (done != 3)
+                return;
+            QVERIFY(QFile::remove(database.path()));
+            if (replaced)
+                QVERIFY(QFile::rename(copy, database.path()));
+        };
+        try {
+            runOver(connection, remover);
+            QFAIL("the run went on in a file no longer at its path");
+        } catch (const db::DbError& error) {
+            QVERIFY2(error.message().contains(database.path() + " was deleted or replaced during the work"),
+                     qPrintable(error.message()));
+        }
+    }
+    if (!replaced) {
+        QVERIFY(!QFile::exists(database.path() + "-wal"));
+        return;
+    }
+    // The file now at the path is the copy as it was: the run's work is not replayed into it.
+    QCOMPARE(sqlite3(database.path(), "pragma integrity_check"), "ok");
+    QCOMPARE(sqlite3(database.path(), "select count(*) from trnmast"), "40");
+    QCOMPARE(sqlite3(database.path(), "select count(*) from sqlite_master where name like 'TRN%'"), "1");
+}
+
+QTEST_GUILESS_MAIN(TestEmbeddedFile)
+#include "test_embedded_file.moc"
