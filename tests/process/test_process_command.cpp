@@ -94,6 +94,10 @@ void TestProcessCommand::refusesBadInputBeforeAnyStatement_data() {
         << QStringList{"--from", "01-04-2022", "--to", "2022-04-30"} << "Invalid Date";
     QTest::newRow("dates reversed") << QStringList{"--from", "30-04-2022", "--to", "01-04-2022"}
                                     << "The from-date 30-04-2022 is after the to-date 01-04-2022";
+    QTest::newRow("from-date with a trailing newline")
+        << QStringList{"--from", "01-04-2022\n", "--to", "30-04-2022"} << "Invalid Date";
+    QTest::newRow("to-date with a trailing newline")
+        << QStringList{"--from", "01-04-2022", "--to", "30-04-2022\n"} << "Invalid Date";
     QTest::newRow("to-date missing") << QStringList{"--from", "01-04-2022"} << "Missing --to";
 }
 

@@ -125,6 +125,9 @@ private slots:
         QTest::newRow("not a day") << "31-04-2022"
                                    << "31-04-2022"
                                    << "Invalid Date";
+        QTest::newRow("from-date with a trailing newline") << "01-04-2022\n"
+                                                           << "30-04-2022"
+                                                           << "Invalid Date";
         QTest::newRow("reversed")
             << "30-04-2022"
             << "01-04-2022"
