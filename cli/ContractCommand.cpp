@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "db/Quoting.h"
+#include "db/RunLock.h"
 
 #include <QTextStream>
 
@@ -124,6 +125,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                              : QString();
     try {
         CommandConnection opened = connect(parser);
+        const auto lock = db::lockForRun(*opened.connection);
         QString sqlText;
         flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }, sqlText};
         if (!all) {

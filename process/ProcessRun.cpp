@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "db/Names.h"
+#include "db/RunLock.h"
 #include "process/ProcessStatements.h"
 #include "process/RunDates.h"
 
@@ -32,6 +33,7 @@ template <typename Step> void ProcessRun::step(const QString& what, Step&& body)
 ProcessSummary ProcessRun::run() {
     summary_ = {};
     checkDates();
+    const auto lock = db::lockForRun(connection_);
     step(QStringLiteral("taking the snapshot SYSADM.TRNMAST_GREEK"), [this] { takeSnapshot(); });
     step(QStringLiteral("building the staging table SYSADM.TRN_JDFLAG2"), [this] { buildStagingTable(); });
     step(QStringLiteral("flagging 'DL' the pairs that sum to zero"), [this] { markZeroSumGroups(); });

@@ -29,7 +29,9 @@ struct ProcessSummary {
 //
 // Throws RunRefused before sending anything when the dates are not acceptable, and db::DbError, with
 // what the run was doing, when the database fails; the pair being flagged is then undone, the pairs
-// before it stay flagged, and no archive table is written.
+// before it stay flagged, and no archive table is written. On an embedded database the run holds the run
+// lock (db/RunLock.h) from start to end: while another run holds it, the run is refused before sending
+// anything.
 class ProcessRun {
 public:
     ProcessRun(db::Connection& connection, QString fromDate, QString toDate, QString& sqlText,

@@ -112,6 +112,7 @@ public:
     void releaseSavepoint(const QString& name) override { control("RELEASE " + name.toStdString()); }
 
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
+    QString databaseFile() const override { return path_; }
 
 private:
     // The work goes into the file the connection opened; once that file is no longer the one at its

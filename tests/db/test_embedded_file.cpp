@@ -6,6 +6,7 @@
 #include "process/ProcessRun.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
+#include "support/OtherProcesses.h"
 
 #include <QFile>
 #include <QProcess>
@@ -47,13 +48,6 @@ process::ProcessSummary runOver(db::Connection& connection, process::ProcessObse
     return process::ProcessRun(connection, "01-04-2022", "30-04-2022", sqlText, rs, observer).run();
 }
 
-QString sqlite3(const QString& path, const QString& sql) {
-    QProcess reader;
-    reader.start(QStringLiteral("sqlite3"), {path, sql});
-    reader.waitForFinished(60000);
-    return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError()).trimmed();
-}
-
 } // namespace
 
 void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
@@ -64,7 +58,7 @@ void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
         db::Connection connection(db::sqlite::openBackend(database.path()));
         AfterEachPair reader;
         reader.action = [&](std::size_t) {
-            readerSaw.append(sqlite3(database.path(), "select count(*) from trnmast"));
+            readerSaw.append(test::sqlite3(database.path(), "select count(*) from trnmast"));
         };
         const process::ProcessSummary summary = runOver(connection, reader);
         QCOMPARE(summary.pairsFlagged, std::size_t(20));
@@ -72,12 +66,12 @@ void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
     QCOMPARE(readerSaw, QStringList(20, "40"));
 
     // Seen by a process of its own after the run: every leg flagged, the archive whole.
-    QCOMPARE(sqlite3(database.path(), "pragma integrity_check"), "ok");
-    QCOMPARE(sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 is null"), "0");
-    QCOMPARE(sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 = 'SP'"), "20");
-    QCOMPARE(
-        sqlite3(database.path(), "select count(*) || ' ' || sum(JDFLAG1 = 'DL') from TRN_JDFLAG2_30042022"),
-        "60 40");
+    QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
+    QCOMPARE(test::sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 is null"), "0");
+    QCOMPARE(test::sqlite3(database.path(), "select count(*) from TRN_JDFLAG2 where JDFLAG1 = 'SP'"), "20");
+    QCOMPARE(test::sqlite3(database.path(),
+                           "select count(*) || ' ' || sum(JDFLAG1 = 'DL') from TRN_JDFLAG2_30042022"),
+             "60 40");
 }
 
 void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt_data() {
@@ -91,7 +85,7 @@ void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
     test::TestDatabase database;
     buildPairs(database);
     const QString copy = database.folder() + "/copy.db";
-    QCOMPARE(sqlite3(database.path(), ".backup '" + copy + "'"), QString());
+    QCOMPARE(test::sqlite3(database.path(), ".backup '" + copy + "'"), QString());
 
     {
         db::Connection connection(db::sqlite::openBackend(database.path()));
@@ -116,9 +110,10 @@ void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
         return;
     }
     // The file now at the path is the copy as it was: the run's work is not replayed into it.
-    QCOMPARE(sqlite3(database.path(), "pragma integrity_check"), "ok");
-    QCOMPARE(sqlite3(database.path(), "select count(*) from trnmast"), "40");
-    QCOMPARE(sqlite3(database.path(), "select count(*) from sqlite_master where name like 'TRN%'"), "1");
+    QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
+    QCOMPARE(test::sqlite3(database.path(), "select count(*) from trnmast"), "40");
+    QCOMPARE(test::sqlite3(database.path(), "select count(*) from sqlite_master where name like 'TRN%'"),
+             "1");
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedFile)
