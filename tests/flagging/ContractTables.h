@@ -5,6 +5,7 @@
 // multiplier, so a remainder row shows which row it copied.
 
 #include "flagging/FlaggingFixture.h"
+#include "sample/TradeTables.h"
 
 #include <QTest>
 
@@ -29,15 +30,8 @@ inline bool hasMultiplier(const QString& table) {
 }
 
 inline void createContractTable(TestDatabase& db, const QString& table) {
-    const bool withMultiplier = hasMultiplier(table);
-    db.run(
-        {QStringLiteral(
-             "create table SYSADM.%1 (REPDATE VARCHAR2(21), securityname VARCHAR2(20), trade_date DATE, "
-             "clientcode VARCHAR2(20), trn_slno NUMBER, trn_qty NUMBER, tradeprice NUMBER, netprice NUMBER, "
-             "SYMBOL VARCHAR2(20), EXPIRYDATE DATE, INSTRUMENT_TYPE VARCHAR2(10), ordERno VARCHAR2(20), "
-             "trADENO VARCHAR2(20), JDFLAG1 VARCHAR2(2), orgclientid VARCHAR2(20), OPTIONTYPE VARCHAR2(2), "
-             "STRIKEPRICE NUMBER%2)")
-             .arg(table, withMultiplier ? QStringLiteral(", MULTIPLIER NUMBER") : QString())});
+    db.run({sample::contractTable(table, hasMultiplier(table) ? sample::ContractSegment::commodity
+                                                              : sample::ContractSegment::derivatives)});
 }
 
 inline void insertContractRows(TestDatabase& db, const QString& table, const Contract& contract,
