@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "process/ProcessRun.h"
@@ -13,13 +14,17 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr (on a terminal only), one step per pair.
+// The progress line on stderr (on a terminal only), one step per pair; a stop signal ends the run after
+// the current pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
+    explicit ProgressObserver(const StopSignals& stopSignals)
+        : stopSignals_(stopSignals) {}
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
+    bool stopRequested() override { return stopSignals_.received() != 0; }
     void finish() {
         if (line_)
             line_->finish();
@@ -30,6 +35,7 @@ public:
     }
 
 private:
+    const StopSignals& stopSignals_;
     std::unique_ptr<ProgressLine> line_;
 };
 
@@ -86,10 +92,18 @@ int runProcessCommand(const QStringList& args) {
         db::Connection& connection = *command.connection;
         QString sqlText;
         db::ResultSet rs;
-        ProgressObserver progress;
+        const StopSignals stopSignals;
+        ProgressObserver progress(stopSignals);
         process::ProcessRun run(connection, fromDate, toDate, sqlText, rs, progress);
         try {
             const process::ProcessSummary summary = run.run();
+            if (summary.stopped) {
+                progress.interrupt();
+                QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped
+                                    << " of " << summary.pairsListed
+                                    << " pairs: no archive table was written\n";
+                return stopSignals.exitStatus();
+            }
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());
