@@ -2,7 +2,6 @@
 #include "cli/Common.h"
 #include "cli/StopSignals.h"
 #include "db/DbError.h"
-#include "db/ResultSet.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "process/StagedFlags.h"
@@ -46,9 +45,9 @@ void printSummary(const process::ProcessSummary& run, const process::StagedFlags
         << "Pairs listed:           " << run.pairsListed << "\n"
         << "Pairs flagged:          " << run.pairsFlagged << "\n"
         << "Pairs skipped (NULL client code or scrip): " << run.pairsSkipped << "\n"
-        << "Rows flagged 'DL':      " << flags.offset << "\n"
-        << "Rows flagged 'SP':      " << flags.open << "\n"
-        << "Rows flagged 'NN':      " << flags.normal << "\n"
+        << "Rows flagged 'DL':      " << flags.DL << "\n"
+        << "Rows flagged 'SP':      " << flags.SP << "\n"
+        << "Rows flagged 'NN':      " << flags.NN << "\n"
         << "Rows left unflagged:    " << flags.unflagged << "\n"
         << "Rows cut:               " << run.legsCut << "\n"
         << "Archive table:          " << run.archiveTable << "\n"
@@ -90,13 +89,11 @@ int runProcessCommand(const QStringList& args) {
         process::requireRunDates(fromDate, toDate);
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
-        QString sqlText;
-        db::ResultSet rs;
         const StopSignals stopSignals;
         ProgressObserver progress(stopSignals);
-        process::ProcessRun run(connection, fromDate, toDate, sqlText, rs, progress);
+        process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            const process::ProcessSummary summary = run.run();
+            const process::ProcessSummary summary = process::ProcessRun().run(context);
             if (summary.stopped) {
                 progress.interrupt();
                 QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped

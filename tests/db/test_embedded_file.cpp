@@ -43,9 +43,8 @@ struct AfterEachPair : process::ProcessObserver {
 };
 
 process::ProcessSummary runOver(db::Connection& connection, process::ProcessObserver& observer) {
-    QString sqlText;
-    db::ResultSet rs;
-    return process::ProcessRun(connection, "01-04-2022", "30-04-2022", sqlText, rs, observer).run();
+    process::RunContext context(connection, "01-04-2022", "30-04-2022", observer);
+    return process::ProcessRun().run(context);
 }
 
 } // namespace
