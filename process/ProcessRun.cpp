@@ -8,6 +8,7 @@
 #include "process/RunLockStep.h"
 #include "process/SnapshotStep.h"
 #include "process/StagingStep.h"
+#include "process/TradeValuesStep.h"
 
 namespace brenvik::process {
 
@@ -19,6 +20,7 @@ ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
     ProcessSteps steps;
     steps.push_back(std::make_unique<DatesStep>());
     steps.push_back(std::make_unique<RunLockStep>());
+    steps.push_back(std::make_unique<TradeValuesStep>());
     steps.push_back(std::make_unique<SnapshotStep>());
     steps.push_back(std::make_unique<StagingStep>());
     steps.push_back(std::make_unique<MarkingStep>());

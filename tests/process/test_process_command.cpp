@@ -79,8 +79,10 @@ void TestProcessCommand::runsAndPrintsTheSummary() {
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> traced = file.readAll().split('\n');
-    QCOMPARE(traced.first(), QByteArray("\"select table_name from dba_tab_columns where "
-                                        "table_name=upper('TRNMAST_GREEK')  and owner=upper('SYSADM') \""));
+    // The check of the trades' values on the embedded database, then the run's first probe.
+    QVERIFY(traced.first().startsWith("\"select rowid, 'TRN_QTY', TRN_QTY from SYSADM.trnmast"));
+    QCOMPARE(traced.value(1), QByteArray("\"select table_name from dba_tab_columns where "
+                                         "table_name=upper('TRNMAST_GREEK')  and owner=upper('SYSADM') \""));
     QCOMPARE(QString::number(traced.size() - 1), summary.value("Statements sent"));
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022"), "8");
 }
