@@ -21,6 +21,7 @@ private slots:
     void anOutsideReaderDuringARunLosesNothing();
     void aFileDeletedOrReplacedDuringARunEndsIt_data();
     void aFileDeletedOrReplacedDuringARunEndsIt();
+    void aWriteLockHeldElsewhereIsNamedWithThePairs();
 };
 
 namespace {
@@ -40,6 +41,15 @@ void buildPairs(test::TestDatabase& database) {
 struct AfterEachPair : process::ProcessObserver {
     std::function<void(std::size_t)> action;
     void pairFinished(std::size_t done, std::size_t) override { action(done); }
+};
+
+// Has another process take the database's write lock once the pairs are listed.
+struct LockedWhenListed : process::ProcessObserver {
+    explicit LockedWhenListed(QString path)
+        : path(std::move(path)) {}
+    void pairsListed(std::size_t) override { holder = std::make_unique<test::HeldWriteLock>(path); }
+    QString path;
+    std::unique_ptr<test::HeldWriteLock> holder;
 };
 
 process::ProcessSummary runOver(db::Connection& connection, process::ProcessObserver& observer) {
@@ -113,6 +123,24 @@ void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
     QCOMPARE(test::sqlite3(database.path(), "select count(*) from trnmast"), "40");
     QCOMPARE(test::sqlite3(database.path(), "select count(*) from sqlite_master where name like 'TRN%'"),
              "1");
+}
+
+// The run waits its time for the lock, then names where it was in the pairs.
+void TestEmbeddedFile::aWriteLockHeldElsewhereIsNamedWithThePairs() {
+    test::TestDatabase database;
+    buildPairs(database);
+    db::Connection connection(db::sqlite::openBackend(database.path()));
+    LockedWhenListed observer(database.path());
+    try {
+        runOver(connection, observer);
+        QFAIL("the run went on under another process's write lock");
+    } catch (const db::DbError& error) {
+        QVERIFY2(error.message().startsWith(
+                     "Failed flagging the pairs, before the first of 20:\ndatabase is locked"),
+                 qPrintable(error.message()));
+    }
+    QVERIFY(observer.holder);
+    QVERIFY(!connection.inTransaction());
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedFile)
