@@ -60,7 +60,8 @@ const char description[] =
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
     "the\n"
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout.\n"
-    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.).";
+    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
+    "130 or 143 stopped by SIGINT or SIGTERM after the current pair (no archive table).";
 
 } // namespace
 
