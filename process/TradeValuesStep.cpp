@@ -7,21 +7,23 @@ namespace brenvik::process {
 
 namespace {
 
-// The rows of the period whose column is not a number, as "rowid, column, value".
-QString notANumber(const QString& column, const QString& period) {
-    return QStringLiteral("select rowid, '%1', %1 from SYSADM.trnmast where %2 and typeof(%1) not in "
-                          "('integer', 'real', 'null')")
-        .arg(column, period);
-}
-
-// Dates anywhere in the table: one in another form cannot be placed in or out of the period. Adding no
-// days normalises a day that does not exist (30 February becomes 2 March), which then differs.
-QString notADate() {
+// One scan of the trade master: for each fund_flag 'Y' row, the first column found wrong. A date is
+// checked in every row, as one in another form cannot be placed in or out of the period; it must read
+// back unchanged as a date and time, which a day that does not exist (30 February) or another form
+// ('2022-04-01', '01/04/2022') does not. Quantity and rates are checked in the period's rows.
+QString firstWrongColumns(const QString& fromDate, const QString& toDate, int limit) {
+    const QString notANumber = QStringLiteral(" not in ('integer', 'real', 'null') then ");
     return QStringLiteral(
-        "select rowid, 'TRN_DATE', TRN_DATE from SYSADM.trnmast where fund_flag = 'Y' and TRN_DATE is not "
-        "null and not (typeof(TRN_DATE) = 'text' and TRN_DATE glob "
-        "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]' and "
-        "date(substr(TRN_DATE, 1, 10), '+0 days') = substr(TRN_DATE, 1, 10))");
+               "select rid, col, case col when 'TRN_DATE' then TRN_DATE when 'TRN_QTY' then TRN_QTY when "
+               "'TRN_MKTRATE' then TRN_MKTRATE else TRN_NETRATE end from (select rowid rid, TRN_DATE, "
+               "TRN_QTY, TRN_MKTRATE, TRN_NETRATE, case when TRN_DATE is not null and datetime(TRN_DATE, "
+               "'+0 days') is not TRN_DATE then 'TRN_DATE' when TRN_DATE is null or TRN_DATE < "
+               "TO_DATE('%1','DD-MM-YYYY') or TRN_DATE > TO_DATE('%2','DD-MM-YYYY') then null when "
+               "typeof(TRN_QTY)%3'TRN_QTY' when typeof(TRN_MKTRATE)%3'TRN_MKTRATE' when "
+               "typeof(TRN_NETRATE)%3'TRN_NETRATE' end col from SYSADM.trnmast where fund_flag = 'Y') "
+               "where col is not null limit %4")
+        .arg(db::quoted(fromDate), db::quoted(toDate), notANumber)
+        .arg(limit);
 }
 
 } // namespace
@@ -33,16 +35,8 @@ QString TradeValuesStep::doing(const RunContext&) const {
 void TradeValuesStep::run(RunContext& context) {
     if (context.connection.databaseFile().isEmpty())
         return;
-    const QString period =
-        QStringLiteral("fund_flag = 'Y' and TRN_DATE >= TO_DATE('%1','DD-MM-YYYY') and TRN_DATE <= "
-                       "TO_DATE('%2','DD-MM-YYYY')")
-            .arg(db::quoted(context.fromDate), db::quoted(context.toDate));
     const db::ResultSet found =
-        context.connection.query(QStringList{notANumber(QStringLiteral("TRN_QTY"), period),
-                                             notANumber(QStringLiteral("TRN_MKTRATE"), period),
-                                             notANumber(QStringLiteral("TRN_NETRATE"), period), notADate()}
-                                     .join(QStringLiteral(" union all ")) +
-                                 QStringLiteral(" limit %1").arg(rowsNamed + 1));
+        context.connection.query(firstWrongColumns(context.fromDate, context.toDate, rowsNamed + 1));
     if (found.isEmpty())
         return;
     QStringList rows;

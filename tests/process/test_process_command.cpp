@@ -80,7 +80,7 @@ void TestProcessCommand::runsAndPrintsTheSummary() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> traced = file.readAll().split('\n');
     // The check of the trades' values on the embedded database, then the run's first probe.
-    QVERIFY(traced.first().startsWith("\"select rowid, 'TRN_QTY', TRN_QTY from SYSADM.trnmast"));
+    QVERIFY(traced.first().startsWith("\"select rid, col, case col when 'TRN_DATE'"));
     QCOMPARE(traced.value(1), QByteArray("\"select table_name from dba_tab_columns where "
                                          "table_name=upper('TRNMAST_GREEK')  and owner=upper('SYSADM') \""));
     QCOMPARE(QString::number(traced.size() - 1), summary.value("Statements sent"));

@@ -150,8 +150,7 @@ void TestProcessStatements::sendsTheDocumentedTexts() {
     const process::ProcessSummary summary = run.run(context);
 
     // On the embedded database the check of the trades' values comes first; the run's texts follow it.
-    QVERIFY2(!sent.isEmpty() &&
-                 sent.takeFirst().startsWith("select rowid, 'TRN_QTY', TRN_QTY from SYSADM.trnmast"),
+    QVERIFY2(!sent.isEmpty() && sent.takeFirst().startsWith("select rid, col, case col when 'TRN_DATE'"),
              "the check of the trades' values comes first");
     QCOMPARE(sent.size(), expected.size());
     for (qsizetype i = 0; i < sent.size(); ++i)

@@ -98,7 +98,9 @@ void TestTradeValues::refusesTheRunNamingTheRows() {
 void TestTradeValues::namesTheFirstFewRowsOnly() {
     test::TestDatabase database;
     buildTrades(database);
-    database.run({"UPDATE SYSADM.trnmast SET TRN_MKTRATE = 'x', TRN_NETRATE = 'y'"}); // 3 rows in April
+    for (int day = 10; day < 16; ++day)
+        test::addTrades(database, {{"A1", "OS", QStringLiteral("%1-04-2022").arg(day), 1, "DL"}});
+    database.run({"UPDATE SYSADM.trnmast SET TRN_MKTRATE = 'x', TRN_NETRATE = 'y'"}); // 9 rows in April
     process::RunContext context(database.connection(), april1, april30);
     try {
         process::ProcessRun().run(context);
@@ -106,8 +108,7 @@ void TestTradeValues::namesTheFirstFewRowsOnly() {
     } catch (const db::DbError& error) {
         const QStringList lines = error.databaseText().split('\n');
         QCOMPARE(lines.size(), 1 + 5 + 1);
-        QCOMPARE(lines.filter(QRegularExpression("^SYSADM\\.trnmast rowid \\d, TRN_(MKT|NET)RATE: '[xy]'$"))
-                     .size(),
+        QCOMPARE(lines.filter(QRegularExpression("^SYSADM\\.trnmast rowid \\d, TRN_MKTRATE: 'x'$")).size(),
                  5);
         QCOMPARE(lines.last(), "and more");
     }
