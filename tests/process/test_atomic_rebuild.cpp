@@ -7,7 +7,12 @@
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
 
+#include "support/OtherProcesses.h"
+
+#include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace brenvik;
 
@@ -17,6 +22,7 @@ class TestAtomicRebuild : public QObject {
 private slots:
     void aFailedRebuildLeavesThePreviousTable_data();
     void aFailedRebuildLeavesThePreviousTable();
+    void aKillDuringTheStagingRebuildLeavesThePreviousTable();
 };
 
 namespace {
@@ -38,6 +44,8 @@ std::unique_ptr<process::ProcessStep> stepNamed(const QString& name) {
 
 // The table's rows, and its index where it has one, as one text.
 QString tableState(test::TestDatabase& database, const QString& table) {
+    if (!process::TableExists(database.connection(), table, "SYSADM"))
+        return "no table";
     return database.scalar("SELECT COUNT(*) FROM SYSADM." + table) + " rows, index " +
            database.scalar(
                "SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + table +
@@ -97,6 +105,48 @@ void TestAtomicRebuild::aFailedRebuildLeavesThePreviousTable() {
     QVERIFY(!connection.inTransaction());
     QVERIFY(process::TableExists(connection, table, "SYSADM"));
     QCOMPARE(tableState(database, table), before);
+}
+
+// The run is killed as soon as it has sent the staging table's CREATE (the trace is a pipe read up to
+// it), while that statement is at work on 200,000 trades or before it: the drop is undone with it.
+void TestAtomicRebuild::aKillDuringTheStagingRebuildLeavesThePreviousTable() {
+    test::TestDatabase database;
+    test::createTradeTables(database, {});
+    QCOMPARE(
+        test::sqlite3(database.path(),
+                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+                      "INSERT INTO trnmast (fund_flag, TRN_DATE, TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, "
+                      "TRN_MKTRATE, TRN_NETRATE, TRN_BROKTYPE) SELECT 'Y', '2022-04-' || printf('%02d', 1 + "
+                      "i % 28) || ' 00:00:00', 'C' || (i % 2000), 'S' || (i % 7), 10 - 17 * (i % 2), 10, "
+                      "10, 'DL' FROM n; INSERT INTO partymst (par_code) SELECT DISTINCT TRN_CLIENTCD FROM "
+                      "trnmast;"),
+        QString());
+    process::ProcessSteps steps;
+    steps.push_back(std::make_unique<process::SnapshotStep>());
+    steps.push_back(std::make_unique<process::StagingStep>());
+    process::RunContext first(database.connection(), "01-04-2022", "30-04-2022");
+    process::ProcessRun(std::move(steps)).run(first);
+    const QString before = tableState(database, "TRN_JDFLAG2");
+
+    const QString trace = database.folder() + "/trace.pipe";
+    QCOMPARE(::mkfifo(QFile::encodeName(trace).constData(), 0600), 0);
+    QProcess run;
+    run.start(qEnvironmentVariable("BRENVIK_BINARY"), {"process", "--data-source", database.path(), "--from",
+                                                       "01-04-2022", "--to", "30-04-2022", "--trace", trace});
+    QFile pipe(trace);
+    QVERIFY(pipe.open(QIODevice::ReadOnly));
+    for (QByteArray line; !line.startsWith("\" CREATE TABLE SYSADM.TRN_JDFLAG2 ");) {
+        line = pipe.readLine();
+        QVERIFY2(!line.isEmpty(), "the run ended before it built the staging table");
+    }
+    run.kill();
+    pipe.readAll();
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
+    // The previous table, or (the kill came after the commit) the same rebuilt whole.
+    QCOMPARE(tableState(database, "TRN_JDFLAG2"), before);
 }
 
 QTEST_GUILESS_MAIN(TestAtomicRebuild)
