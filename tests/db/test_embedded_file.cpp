@@ -22,20 +22,10 @@ private slots:
     void aFileDeletedOrReplacedDuringARunEndsIt_data();
     void aFileDeletedOrReplacedDuringARunEndsIt();
     void aWriteLockHeldElsewhereIsNamedWithThePairs();
+    void theCommandEndsWithAnErrorWhenItsFileIsDeleted();
 };
 
 namespace {
-
-// Twenty pairs, each a buy and a smaller sell: every pair is walked and cut.
-void buildPairs(test::TestDatabase& database) {
-    QStringList clients;
-    for (int i = 0; i < 20; ++i)
-        clients.append(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')));
-    test::createTradeTables(database, clients);
-    for (const QString& client : clients)
-        test::addTrades(database,
-                        {{client, "SC", "04-04-2022", 100, "DL"}, {client, "SC", "05-04-2022", -60, "DL"}});
-}
 
 // Runs a callback after each pair.
 struct AfterEachPair : process::ProcessObserver {
@@ -61,7 +51,7 @@ process::ProcessSummary runOver(db::Connection& connection, process::ProcessObse
 
 void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
     test::TestDatabase database;
-    buildPairs(database);
+    test::addCrossingPairs(database, 20);
     QStringList readerSaw;
     {
         db::Connection connection(db::sqlite::openBackend(database.path()));
@@ -92,7 +82,7 @@ void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt_data() {
 void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
     QFETCH(bool, replaced);
     test::TestDatabase database;
-    buildPairs(database);
+    test::addCrossingPairs(database, 20);
     const QString copy = database.folder() + "/copy.db";
     QCOMPARE(test::sqlite3(database.path(), ".backup '" + copy + "'"), QString());
 
@@ -128,7 +118,7 @@ void TestEmbeddedFile::aFileDeletedOrReplacedDuringARunEndsIt() {
 // The run waits its time for the lock, then names where it was in the pairs.
 void TestEmbeddedFile::aWriteLockHeldElsewhereIsNamedWithThePairs() {
     test::TestDatabase database;
-    buildPairs(database);
+    test::addCrossingPairs(database, 20);
     db::Connection connection(db::sqlite::openBackend(database.path()));
     LockedWhenListed observer(database.path());
     try {
@@ -141,6 +131,24 @@ void TestEmbeddedFile::aWriteLockHeldElsewhereIsNamedWithThePairs() {
     }
     QVERIFY(observer.holder);
     QVERIFY(!connection.inTransaction());
+}
+
+// The headless run, held in its pairs by its trace pipe while its file is deleted.
+void TestEmbeddedFile::theCommandEndsWithAnErrorWhenItsFileIsDeleted() {
+    test::TestDatabase database;
+    test::addCrossingPairs(database, 1000);
+    test::PipedRun run(database.folder(), {"process", "--data-source", database.path(), "--from",
+                                           "01-04-2022", "--to", "30-04-2022"});
+    QVERIFY2(run.readUntil(" update SYSADM.TRN_JDFLAG2 set jdflag1=null where "),
+             "the run ended before its pairs");
+    QVERIFY(QFile::remove(database.path()));
+    run.finish();
+
+    QCOMPARE(run.process.exitCode(), 1);
+    const QString err = QString::fromUtf8(run.process.readAllStandardError());
+    QVERIFY2(err.contains(database.path() + " was deleted or replaced during the work"), qPrintable(err));
+    QVERIFY(!QString::fromUtf8(run.process.readAllStandardOutput()).contains("Successfully"));
+    QVERIFY(!QFile::exists(database.path() + "-wal"));
 }
 
 QTEST_GUILESS_MAIN(TestEmbeddedFile)

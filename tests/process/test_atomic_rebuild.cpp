@@ -9,10 +9,8 @@
 
 #include "support/OtherProcesses.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <sys/stat.h>
 
 using namespace brenvik;
 
@@ -128,21 +126,13 @@ void TestAtomicRebuild::aKillDuringTheStagingRebuildLeavesThePreviousTable() {
     process::ProcessRun(std::move(steps)).run(first);
     const QString before = tableState(database, "TRN_JDFLAG2");
 
-    const QString trace = database.folder() + "/trace.pipe";
-    QCOMPARE(::mkfifo(QFile::encodeName(trace).constData(), 0600), 0);
-    QProcess run;
-    run.start(qEnvironmentVariable("BRENVIK_BINARY"), {"process", "--data-source", database.path(), "--from",
-                                                       "01-04-2022", "--to", "30-04-2022", "--trace", trace});
-    QFile pipe(trace);
-    QVERIFY(pipe.open(QIODevice::ReadOnly));
-    for (QByteArray line; !line.startsWith("\" CREATE TABLE SYSADM.TRN_JDFLAG2 ");) {
-        line = pipe.readLine();
-        QVERIFY2(!line.isEmpty(), "the run ended before it built the staging table");
-    }
-    run.kill();
-    pipe.readAll();
-    QVERIFY(run.waitForFinished(60000));
-    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+    test::PipedRun run(database.folder(), {"process", "--data-source", database.path(), "--from",
+                                           "01-04-2022", "--to", "30-04-2022"});
+    QVERIFY2(run.readUntil(" CREATE TABLE SYSADM.TRN_JDFLAG2 "),
+             "the run ended before it built the staging table");
+    run.process.kill();
+    run.finish();
+    QCOMPARE(run.process.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
     // The previous table, or (the kill came after the commit) the same rebuilt whole.

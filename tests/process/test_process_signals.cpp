@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QTest>
 #include <csignal>
-#include <sys/stat.h>
 
 using namespace brenvik;
 
@@ -23,24 +22,8 @@ namespace {
 
 constexpr int pairCount = 1000;
 
-// Each pair a buy of 100 and a sell of 60: every pair is walked and its buy cut.
-void buildPairs(test::TestDatabase& database) {
-    QStringList clients;
-    for (int i = 0; i < pairCount; ++i)
-        clients.append(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
-    database.connection().begin();
-    test::createTradeTables(database, clients);
-    for (const QString& client : clients)
-        test::addTrades(database,
-                        {{client, "SC", "04-04-2022", 100, "DL"}, {client, "SC", "05-04-2022", -60, "DL"}});
-    database.connection().commit();
-}
-
-QStringList processArgs(const QString& path, const QString& trace) {
-    QStringList args{"process", "--data-source", path, "--from", "01-04-2022", "--to", "30-04-2022"};
-    if (!trace.isEmpty())
-        args << "--trace" << trace;
-    return args;
+QStringList processArgs(const QString& path) {
+    return {"process", "--data-source", path, "--from", "01-04-2022", "--to", "30-04-2022"};
 }
 
 QString stagedFlags(const QString& path) {
@@ -73,24 +56,17 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair_data() {
 void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
     QFETCH(QList<int>, signals_);
     test::TestDatabase database;
-    buildPairs(database);
+    test::addCrossingPairs(database, pairCount);
     const QString uninterrupted = database.folder() + "/uninterrupted.db";
     QCOMPARE(test::sqlite3(database.path(), ".backup '" + uninterrupted + "'"), QString());
-    const QString trace = database.folder() + "/trace.pipe";
-    QCOMPARE(::mkfifo(QFile::encodeName(trace).constData(), 0600), 0);
-
-    QProcess run;
-    run.start(qEnvironmentVariable("BRENVIK_BINARY"), processArgs(database.path(), trace));
-    QFile pipe(trace);
-    QVERIFY(pipe.open(QIODevice::ReadOnly));
-    for (QByteArray line; !line.startsWith("\" update SYSADM.TRN_JDFLAG2 set jdflag1=null where ");) {
-        line = pipe.readLine();
-        QVERIFY2(!line.isEmpty(), "the run ended before its first pair");
-    }
+    test::PipedRun piped(database.folder(), processArgs(database.path()));
+    QVERIFY2(piped.readUntil(" update SYSADM.TRN_JDFLAG2 set jdflag1=null where "),
+             "the run ended before its first pair");
+    QProcess& run = piped.process;
     for (const int signal : signals_)
         QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
-    pipe.readAll();
-    QVERIFY(run.waitForFinished(300000));
+    piped.finish();
+    QCOMPARE(run.state(), QProcess::NotRunning);
     const QString err = QString::fromUtf8(run.readAllStandardError());
 
     if (signals_.size() == 1) {
@@ -114,9 +90,9 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
              "0");
 
     // A rerun flags as a run never interrupted does.
-    const test::BrenvikResult rerun = test::runBrenvik(processArgs(database.path(), {}));
+    const test::BrenvikResult rerun = test::runBrenvik(processArgs(database.path()));
     QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.err));
-    const test::BrenvikResult reference = test::runBrenvik(processArgs(uninterrupted, {}));
+    const test::BrenvikResult reference = test::runBrenvik(processArgs(uninterrupted));
     QVERIFY2(reference.exitCode == 0, qPrintable(reference.err));
     QCOMPARE(stagedFlags(database.path()), stagedFlags(uninterrupted));
 }

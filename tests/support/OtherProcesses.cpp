@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace brenvik::test {
 
@@ -28,6 +29,31 @@ void HeldWriteLock::release() {
         return;
     tool_.closeWriteChannel(); // the tool ends, and its open transaction with it
     tool_.waitForFinished(60000);
+}
+
+PipedRun::PipedRun(const QString& folder, const QStringList& args)
+    : pipe_(folder + QStringLiteral("/trace.pipe")) {
+    if (::mkfifo(QFile::encodeName(pipe_.fileName()).constData(), 0600) != 0)
+        throw std::runtime_error("cannot make the trace pipe");
+    process.start(qEnvironmentVariable("BRENVIK_BINARY"), args + QStringList{"--trace", pipe_.fileName()});
+    // Blocks until the run opens the trace for writing.
+    if (!pipe_.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the trace pipe");
+}
+
+bool PipedRun::readUntil(const QString& statementStart) {
+    const QByteArray start = "\"" + statementStart.toUtf8();
+    for (QByteArray line; !line.startsWith(start);) {
+        line = pipe_.readLine();
+        if (line.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void PipedRun::finish() {
+    pipe_.readAll();
+    process.waitForFinished(300000);
 }
 
 BrenvikResult runBrenvik(const QStringList& args) {

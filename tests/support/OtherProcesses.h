@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,23 @@ public:
 
 private:
     QProcess tool_;
+};
+
+// The built brenvik (BRENVIK_BINARY) whose --trace is a pipe that the test reads: the run gets only as
+// far as the test has read, and what the pipe holds beyond it, so the test can act at a known statement.
+class PipedRun {
+public:
+    // Starts brenvik with the arguments and "--trace FOLDER/trace.pipe".
+    PipedRun(const QString& folder, const QStringList& args);
+    // Reads the trace up to the first statement that starts with the text; false if the run ended first.
+    bool readUntil(const QString& statementStart);
+    // Reads the rest of the trace and waits for the run to end.
+    void finish();
+
+    QProcess process;
+
+private:
+    QFile pipe_;
 };
 
 // The built brenvik (BRENVIK_BINARY) with these arguments, run to its end.
