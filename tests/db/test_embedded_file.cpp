@@ -22,6 +22,7 @@ private slots:
     void aFileDeletedOrReplacedDuringARunEndsIt_data();
     void aFileDeletedOrReplacedDuringARunEndsIt();
     void aWriteLockHeldElsewhereIsNamedWithThePairs();
+    void aFullDiskIsNamedWithThePair();
     void theCommandEndsWithAnErrorWhenItsFileIsDeleted();
 };
 
@@ -130,6 +131,31 @@ void TestEmbeddedFile::aWriteLockHeldElsewhereIsNamedWithThePairs() {
                  qPrintable(error.message()));
     }
     QVERIFY(observer.holder);
+    QVERIFY(!connection.inTransaction());
+}
+
+// The file may grow no more once the pairs are listed: the remainder rows of the splits find no room.
+void TestEmbeddedFile::aFullDiskIsNamedWithThePair() {
+    test::TestDatabase database;
+    test::addCrossingPairs(database, 1000);
+    db::Connection connection(db::sqlite::openBackend(database.path()));
+    struct FullWhenListed : process::ProcessObserver {
+        db::Connection* connection = nullptr;
+        void pairsListed(std::size_t) override {
+            const QString pages = connection->query("PRAGMA page_count").field(0).toText();
+            connection->query("PRAGMA max_page_count = " + pages);
+        }
+    } observer;
+    observer.connection = &connection;
+    try {
+        runOver(connection, observer);
+        QFAIL("the run found room in a full file");
+    } catch (const db::DbError& error) {
+        QVERIFY2(QRegularExpression("^Failed flagging client C\\d{4}, scrip SC:\ndatabase or disk is full")
+                     .match(error.message())
+                     .hasMatch(),
+                 qPrintable(error.message()));
+    }
     QVERIFY(!connection.inTransaction());
 }
 
