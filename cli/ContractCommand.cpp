@@ -5,6 +5,7 @@
 #include "cli/JsonSummary.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
+#include "db/RunLock.h"
 
 #include <QJsonObject>
 #include <QTextStream>
@@ -142,6 +143,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
                              QStringLiteral("described"));
         CommandConnection opened = connect(parser);
+        const auto lock = db::lockForRun(*opened.connection);
         const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
         const auto report = [&](QJsonObject figures, const QString& text) {
             figures.insert(QStringLiteral("table"), table);

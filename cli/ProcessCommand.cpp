@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
@@ -14,15 +15,17 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr, one step per pair.
+// The progress line on stderr, one step per pair; a stop signal ends the run after the current pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
-    explicit ProgressObserver(ProgressStyle style)
-        : style_(std::move(style)) {}
+    ProgressObserver(ProgressStyle style, const StopSignals& stopSignals)
+        : style_(std::move(style))
+        , stopSignals_(stopSignals) {}
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
+    bool stopRequested() override { return stopSignals_.received() != 0; }
     void finish() {
         if (line_)
             line_->finish();
@@ -34,6 +37,7 @@ public:
 
 private:
     ProgressStyle style_;
+    const StopSignals& stopSignals_;
     std::unique_ptr<ProgressLine> line_;
 };
 
@@ -53,7 +57,8 @@ const char description[] =
     "the\n"
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
     "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
-    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.).";
+    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
+    "130 or 143 stopped by SIGINT or SIGTERM after the current pair (no archive table).";
 
 } // namespace
 
@@ -86,10 +91,18 @@ int runProcessCommand(const QStringList& args) {
                              QStringLiteral("described"));
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
-        ProgressObserver progress(stderrProgress(parser));
+        const StopSignals stopSignals;
+        ProgressObserver progress(stderrProgress(parser), stopSignals);
         process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            process::ProcessRun().run(context);
+            const process::ProcessSummary summary = process::ProcessRun().run(context);
+            if (summary.stopped) {
+                progress.interrupt();
+                reportNote(QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")
+                               .arg(summary.pairsFlagged + summary.pairsSkipped)
+                               .arg(summary.pairsListed));
+                return stopSignals.exitStatus();
+            }
             progress.finish();
             const process::RunReport report = process::reportRun(connection, context);
             if (jsonWanted(parser))

@@ -41,6 +41,7 @@ public:
     quint64 rowsChanged() const { return rowsChanged_; }
 
     QString description() const { return backend_->description(); }
+    QString databaseFile() const { return backend_->databaseFile(); }
 
 private:
     void record(const QString& sql);
