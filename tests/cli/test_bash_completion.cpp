@@ -52,6 +52,8 @@ private slots:
         QTest::newRow("option of another command")
             << "brenvik flag-commodity --mul" << QStringList{"--multiplier"};
         QTest::newRow("option not of this command") << "brenvik process --mul" << QStringList{};
+        QTest::newRow("options named in the help's text too, offered once")
+            << "brenvik flag-derivatives --ta" << QStringList{"--table", "--tag-from", "--tag-to"};
         QTest::newRow("value of a date") << "brenvik process --from " << QStringList{};
     }
 
