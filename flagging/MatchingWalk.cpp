@@ -1,7 +1,7 @@
 #include "flagging/MatchingWalk.h"
 
 #include "db/AtomicGroup.h"
-#include "db/DbError.h"
+#include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
 #include <vector>
@@ -94,18 +94,15 @@ FlagOutcome match(db::Connection& connection, GroupStatements& statements) {
 
 } // namespace
 
-FlagOutcome flagGroup(db::Connection& connection, const QString& TableName, const QString& what,
+FlagOutcome flagGroup(db::Connection& connection, const QString& table, const QString& what,
                       GroupStatements& statements) {
-    try {
-        db::requireTableName(TableName);
+    return db::withContext(what, [&] {
+        db::requireTableName(table);
         db::AtomicGroup group(connection);
         const FlagOutcome outcome = match(connection, statements);
         group.commit();
         return outcome;
-    } catch (db::DbError& error) {
-        error.addContext(what);
-        throw;
-    }
+    });
 }
 
 } // namespace brenvik::flagging
