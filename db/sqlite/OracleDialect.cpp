@@ -157,7 +157,15 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
             return i;
         case TokenKind::Text:
             if (t.text.empty()) {
-                out.sql += "NULL"; // Oracle has no empty text: '' is NULL
+                // Oracle has no empty text: '' is NULL. Blanks keep the word from joining a name or
+                // number written against the quotes, as in "code=''and".
+                const auto isNameOrNumber = [&](std::size_t j) {
+                    return j < tokens.size() &&
+                           (tokens[j].kind == TokenKind::Word || tokens[j].kind == TokenKind::Number);
+                };
+                out.sql += isNameOrNumber(i - 1) ? " NULL" : "NULL";
+                if (isNameOrNumber(i + 1))
+                    out.sql += ' ';
             } else if (parameterize) {
                 out.sql += '?';
                 out.parameters.emplace_back(textValue(t.text));

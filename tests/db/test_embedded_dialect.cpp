@@ -322,6 +322,16 @@ private slots:
         QCOMPARE(db.scalar("select count(*) from DBA_TABLES where TABLE_NAME='T'"), QString("1"));
     }
 
+    // Oracle needs no blank after a literal: an empty text written against a keyword stays NULL and the
+    // keyword stays a keyword.
+    void anEmptyTextAgainstAWordStaysNull() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, q NUMBER)", "insert into SYSADM.t values (NULL, 1)",
+                "insert into SYSADM.t values ('A', 2)"});
+        db.run({"update SYSADM.t set q=0 where code is null or code=''and q=2"});
+        QCOMPARE(db.scalar("select sum(q) from SYSADM.t"), QString("2"));
+    }
+
     // Two division signs stay two operators (an error, as in Oracle): the rewritten divisions must not
     // join into "/*" and comment out the rest of the statement.
     void aDoubleDivisionSignOpensNoComment() {

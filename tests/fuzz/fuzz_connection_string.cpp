@@ -20,9 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const db::DbError& error) {
         fuzz::require(dataSource.contains(QLatin1Char(';')), "only a data source holding ';' is refused",
                       inputs);
-        fuzz::require(password.size() < 4 || !error.message().contains(password) ||
-                          dataSource.contains(password) || userId.contains(password),
-                      "the refusal never shows the password", inputs);
+        QString otherMessage;
+        try {
+            db::buildConnectionString(userId, password + QLatin1String("-other"), dataSource);
+        } catch (const db::DbError& other) {
+            otherMessage = other.message();
+        }
+        fuzz::require(error.message() == otherMessage, "the refusal says nothing of the password", inputs);
         return 0;
     } catch (...) {
         fuzz::fail("building throws only DbError", inputs);
