@@ -157,14 +157,14 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
             return i;
         case TokenKind::Text:
             if (t.text.empty()) {
-                // Oracle has no empty text: '' is NULL. Blanks keep the word from joining a name or
-                // number written against the quotes, as in "code=''and".
-                const auto isNameOrNumber = [&](std::size_t j) {
-                    return j < tokens.size() &&
-                           (tokens[j].kind == TokenKind::Word || tokens[j].kind == TokenKind::Number);
+                // Oracle has no empty text: '' is NULL. Blanks keep the word from joining a name, number,
+                // '$' or '#' written against the quotes, as in "code=''and".
+                const auto joins = [](char c) {
+                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
                 };
-                out.sql += isNameOrNumber(i - 1) ? " NULL" : "NULL";
-                if (isNameOrNumber(i + 1))
+                out.sql += !out.sql.empty() && joins(out.sql.back()) ? " NULL" : "NULL";
+                if (i + 1 < tokens.size() && !tokens[i + 1].text.empty() && joins(tokens[i + 1].text.front()))
                     out.sql += ' ';
             } else if (parameterize) {
                 out.sql += '?';

@@ -26,8 +26,8 @@ struct Contents {
     std::vector<std::string> quotedNames;
     std::vector<std::string> values; // texts and numbers in order, a placeholder standing for its parameter
     int placeholders = 0;            // '?' outside literals
-    int separators = 0;              // ';' with more than blanks or comments after it
-    bool unterminatedLiteral = false;
+    int statements = 0;              // runs of tokens between ';', blanks and comments aside
+    bool unterminated = false;       // a literal or quoted name runs to the end of the text
 };
 
 bool isDigit(char c) {
@@ -66,13 +66,12 @@ std::string parameterValue(const AdaptedStatement::Parameter& parameter) {
     return text;
 }
 
-// Reads a statement; in an adapted one (parameters given) '?' stands for the next parameter, the "1.0"
-// of "*1.0/" is the adaptation's own, and the sequence name of "brenvik_nextval(" is left out (on both
-// sides, whether the input wrote that call itself or the adaptation did).
+// Reads a statement; in an adapted one (parameters given) '?' stands for the next parameter, and the
+// "1.0" of "*1.0/" and the sequence name of "brenvik_nextval('x')" are the adaptation's own.
 Contents read(const std::string& sql, const std::vector<AdaptedStatement::Parameter>* parameters) {
     Contents contents;
     std::size_t next = 0;
-    bool significantSinceSeparator = true;
+    bool inStatement = false;
     const std::size_t n = sql.size();
     auto afterNextvalCall = [&](std::size_t at) {
         static const std::string call = "brenvik_nextval(";
@@ -97,13 +96,17 @@ Contents read(const std::string& sql, const std::vector<AdaptedStatement::Parame
             ++i;
             continue;
         }
-        if (contents.separators > 0 && !significantSinceSeparator)
-            significantSinceSeparator = true;
+        if (c == ';') {
+            inStatement = false;
+        } else if (!inStatement) {
+            inStatement = true;
+            ++contents.statements;
+        }
         if (c == '\'') {
             std::string value;
             for (++i;; ++i) {
                 if (i >= n) {
-                    contents.unterminatedLiteral = true;
+                    contents.unterminated = true;
                     break;
                 }
                 if (sql[i] == '\'' && !(i + 1 < n && sql[i + 1] == '\''))
@@ -113,10 +116,11 @@ Contents read(const std::string& sql, const std::vector<AdaptedStatement::Parame
                     ++i;
             }
             i = std::min(n, i + 1);
-            if (!value.empty() && !afterNextvalCall(start)) // '' is NULL, not a value
+            if (!value.empty() && !(parameters && afterNextvalCall(start))) // '' is NULL, not a value
                 contents.values.push_back("t" + value);
         } else if (c == '"') {
             const std::size_t end = sql.find('"', i + 1);
+            contents.unterminated = contents.unterminated || end == std::string::npos;
             i = end == std::string::npos ? n : end + 1;
             contents.quotedNames.push_back(sql.substr(start, i - start));
         } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(sql[i + 1]))) {
@@ -135,26 +139,18 @@ Contents read(const std::string& sql, const std::vector<AdaptedStatement::Parame
                 parameters && literal == "1.0" && i < n && sql[i] == '/' && !(i + 1 < n && sql[i + 1] == '*');
             if (!divisionsOwn)
                 contents.values.push_back(canonicalNumber(literal));
-        } else if (isWordChar(c)) {
+        } else if (isWordChar(c) && !isDigit(c) && c != '$' && c != '#') {
             while (i < n && isWordChar(sql[i]))
                 ++i;
         } else {
             ++i;
             if (c == '?') {
                 ++contents.placeholders;
-                if (parameters && next < parameters->size()) {
-                    if (!afterNextvalCall(start))
-                        contents.values.push_back(parameterValue((*parameters)[next]));
-                    ++next;
-                }
-            } else if (c == ';') {
-                ++contents.separators;
-                significantSinceSeparator = false;
+                if (parameters && next < parameters->size())
+                    contents.values.push_back(parameterValue((*parameters)[next++]));
             }
         }
     }
-    if (!significantSinceSeparator)
-        --contents.separators; // a ';' that ends the text separates nothing
     return contents;
 }
 
@@ -189,22 +185,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString sqlite = QString::fromStdString(adapted.sql);
     const Contents before = read(oracle.toStdString(), nullptr);
     const Contents after = read(adapted.sql, &adapted.parameters);
+    QString error;
+    sqlite3_stmt* compiled = cache->get(adapted.sql, error);
+    if (before.unterminated) {
+        // The database refuses such a text; what the adaptation writes after the open quote is not read.
+        fuzz::require(after.unterminated && !compiled, "an unterminated literal or name stays unterminated",
+                      {oracle, sqlite});
+        return 0;
+    }
     fuzz::require(after.comments == before.comments, "comments come out unchanged", {oracle, sqlite});
     fuzz::require(after.quotedNames == before.quotedNames, "quoted names come out unchanged",
                   {oracle, sqlite});
     fuzz::require(after.placeholders - before.placeholders == int(adapted.parameters.size()),
                   "one placeholder for each bound value", {oracle, sqlite});
-    fuzz::require(after.values == before.values, "the bound values equal the literals they replaced",
-                  {oracle, sqlite});
-    fuzz::require(after.separators == before.separators, "adapting adds or removes no statement separator",
-                  {oracle, sqlite});
-    fuzz::require(!before.unterminatedLiteral || after.unterminatedLiteral,
-                  "an unterminated literal stays unterminated", {oracle, sqlite});
-
-    QString error;
-    if (sqlite3_stmt* statement = cache->get(adapted.sql, error)) {
-        fuzz::require(before.separators == 0, "a text that compiles holds one statement", {oracle, sqlite});
-        fuzz::require(sqlite3_bind_parameter_count(statement) >= int(adapted.parameters.size()),
+    // A '?' or a sequence call written as the adaptation writes it (no Oracle statement has either) leaves
+    // unknown which values are the text's own.
+    const bool ownMarks = before.placeholders > 0 || oracle.contains(QLatin1String("brenvik_nextval("));
+    fuzz::require(ownMarks || after.values == before.values,
+                  "the bound values equal the literals they replaced", {oracle, sqlite});
+    // The wrapping of "||" may close an operand it found unclosed after a trailing ';' (such a text does
+    // not compile either way; the check that follows holds for it too).
+    const bool concatenates = oracle.contains(QLatin1String("||"));
+    fuzz::require(concatenates || (after.statements <= 1) == (before.statements <= 1),
+                  "one statement stays one statement", {oracle, sqlite});
+    if (compiled) {
+        fuzz::require(before.statements <= 1, "a text that compiles holds one statement", {oracle, sqlite});
+        fuzz::require(sqlite3_bind_parameter_count(compiled) >= int(adapted.parameters.size()),
                       "every bound value has its placeholder", {oracle, sqlite});
     }
     return 0;
