@@ -20,6 +20,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+scripts/install-deps.sh
 BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo BUILD_TARGET=brenvik_fuzzers scripts/build.sh \
   -DCMAKE_CXX_COMPILER=clang++ -DBRENVIK_FUZZ=ON -DBUILD_TESTING=OFF
 bin=$root/build-fuzz/tests/fuzz
