@@ -199,13 +199,22 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
         const std::size_t dot = nextSignificant(tokens, i + 1);
         const bool followedByDot = dot < tokens.size() && isSymbol(tokens[dot], ".");
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
+        // Blanks and comments between the words and the dot of a rewritten name stay.
+        const auto keepSpaces = [&] {
+            for (std::size_t j = i + 1; j < after; ++j)
+                if (tokens[j].kind == TokenKind::Space)
+                    out.sql += tokens[j].text;
+        };
         // The file is the schema SYSADM: "SYSADM." before a name is dropped.
         if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
-            tokens[after].kind == TokenKind::Word)
+            tokens[after].kind == TokenKind::Word) {
+            keepSpaces();
             return after - 1;
+        }
         // A sequence lives in the file's sequence table: "X.nextval" is a call that takes its next number.
         if (followedByDot && after < tokens.size() && equalsWord(tokens[after], "nextval")) {
             out.sql += "brenvik_nextval(" + sqlTextLiteral(lower(t.text)) + ")";
+            keepSpaces();
             return after;
         }
         out.sql += t.text;

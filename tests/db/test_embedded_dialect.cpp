@@ -1,6 +1,7 @@
 // The embedded database stands in for the Oracle schema SYSADM: each adaptation of the Oracle dialect
 // is checked here on a real database file.
 #include "db/DbError.h"
+#include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "support/TestDatabase.h"
 
@@ -330,6 +331,15 @@ private slots:
                 "insert into SYSADM.t values ('A', 2)"});
         db.run({"update SYSADM.t set q=0 where code is null or code=''and q=2"});
         QCOMPARE(db.scalar("select sum(q) from SYSADM.t"), QString("2"));
+    }
+
+    // Comments pass the adaptation unchanged, also where it rewrites the names around them.
+    void commentsBetweenRewrittenNamesStay() {
+        const std::string sql =
+            brenvik::db::sqlite::adaptStatement("select SYSADM /* owner */ . -- table\n T.n from SYSADM.T")
+                .sql;
+        QVERIFY2(sql.find("/* owner */") != std::string::npos && sql.find("-- table\n") != std::string::npos,
+                 sql.c_str());
     }
 
     // Two division signs stay two operators (an error, as in Oracle): the rewritten divisions must not
