@@ -36,8 +36,12 @@ ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDir
         return {ResolvedDataSource::Kind::Odbc, name, {}, {}};
     if (name.contains(QLatin1Char('/')) || name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
         return {ResolvedDataSource::Kind::Embedded, {}, name, {}};
-    const QString directory = dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory;
-    return {ResolvedDataSource::Kind::Embedded, {}, QDir(directory).filePath(name + ".db"), directory};
+    const QString directory = QDir::cleanPath(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory);
+    // Joined by hand: QDir::filePath would take a name starting with ':' for a Qt resource path.
+    return {ResolvedDataSource::Kind::Embedded,
+            {},
+            directory + QLatin1Char('/') + name + QLatin1String(".db"),
+            directory};
 }
 
 bool odbcDataSourceExists(const QString& name) {

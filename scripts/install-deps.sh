@@ -8,6 +8,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql postgresql
   fonts-dejavu-core xvfb xauth time
   dpkg-dev man-db
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
