@@ -13,9 +13,7 @@ BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh -DBRENVIK_SANITIZE=ON
 scripts/fuzz.sh --runs 100000 --jobs "$(( $(nproc) < 6 ? $(nproc) : 6 ))" 120
 # The Debian package: built, installed with its dependencies, and the installed program run once: its
 # version, its manual page, and a Process run on the sample database.
-deb=$(bash scripts/package.sh)
-sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall -o DPkg::Lock::Timeout=600 "$deb"
+bash scripts/package.sh --install
 /usr/bin/brenvik --version
 warnings=$(MANPAGER=cat MANWIDTH=80 man --warnings brenvik 2>&1 >/dev/null)
 [ -z "$warnings" ] || { echo "man brenvik: $warnings" >&2; exit 1; }
