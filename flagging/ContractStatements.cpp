@@ -1,5 +1,6 @@
 #include "flagging/ContractStatements.h"
 
+#include "db/Names.h"
 #include "db/Quoting.h"
 
 namespace brenvik::flagging {
@@ -77,16 +78,50 @@ QString ContractStatements::finish(Side larger) const {
            "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ";
 }
 
+namespace {
+
+QString remainderInsert(const QString& T, const QString& tag, const QString& QTY, const QString& rowId,
+                        const ContractSplitPieces& pieces) {
+    return " insert into SYSADM." + T + "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty," +
+           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.flagAndKeyColumns + " select " +
+           tag + pieces.repdatePiece + QTY + "," + " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," +
+           pieces.copiedFlagPiece + " From SYSADM." + T + " where rowid=" + rowId;
+}
+
+QString literal(const QString& text) {
+    return QLatin1Char('\'') + db::quoted(text) + QLatin1Char('\'');
+}
+
+} // namespace
+
 void insertContractRemainder(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                              const db::Decimal& QTY, const ContractSplitPieces& pieces) {
     const QString& T = db::requireTableName(TableName);
     context.sqlText =
-        " insert into SYSADM." + T + "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty," +
-        " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.flagAndKeyColumns + " select '" +
-        db::quoted(context.reportTag()) + pieces.repdatePiece + db::decimalText(QTY) + "," +
-        " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.copiedFlagPiece + " From SYSADM." +
-        T + " where rowid='" + db::quoted(ROWID) + "'";
+        remainderInsert(T, literal(context.reportTag()), db::decimalText(QTY), literal(ROWID), pieces);
     context.connection.execute(context.sqlText);
+}
+
+BulkSegment contractBulkSegment(const QString& TableName, const ContractSplitPieces& pieces,
+                                const QString& TradeDate) {
+    namespace flag = db::names::flag;
+    const QString& T = db::requireTableName(TableName);
+    const QString keys = QStringLiteral("clientcode,securityname,OPTIONTYPE,STRIKEPRICE");
+    // Over every trade date the unflagged rows; on one date every row, as after the reset D0.
+    const QString rows = TradeDate.isNull() ? QStringLiteral("jdflag1 IS NULL")
+                                            : "trade_date=to_date(" + literal(TradeDate) + ",'dd-mm-yyyy')";
+    BulkSegment segment;
+    segment.legsQuery = "select rowid," + keys + ",trn_qty,jdflag1,1 from SYSADM." + T + " where " + rows +
+                        " order by " + keys + ",trade_date,rowid";
+    segment.keyColumns = 4;
+    segment.groupCount =
+        "select count(*) from (select distinct " + keys + " from SYSADM." + T + " where " + rows + ")";
+    segment.needsUnflaggedRow = TradeDate.isNull();
+    segment.flags = {flag::offset, flag::normal, flag::normal, flag::offset};
+    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
+    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
+    segment.remainderInsert = remainderInsert(T, "?", "?", "?", pieces);
+    return segment;
 }
 
 QString contractContext(const QString& client, const QString& Scrip, const QString& optiontype,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flagging/BulkFlagging.h"
 #include "flagging/MatchingWalk.h"
 
 #include <functional>
@@ -50,11 +51,16 @@ private:
 // serial number, QTY and the flag of copiedFlagPiece. The segments' splits differ in three pieces only.
 struct ContractSplitPieces {
     const char* flagAndKeyColumns; // " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE...)"
-    const char* repdatePiece;      // "' repdate,securityname,...nextval,"
+    const char* repdatePiece;      // " repdate,securityname,...nextval," after the report tag
     const char* copiedFlagPiece;   // " ordERno,trAdEno,'DL',orgclientid,..."
 };
 void insertContractRemainder(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                              const db::Decimal& QTY, const ContractSplitPieces& pieces);
+
+// What the bulk engine needs to flag every contract of a segment table as the per-contract flagging does,
+// with the segment's split: over every trade date (TradeDate null) or on one date, from scratch.
+BulkSegment contractBulkSegment(const QString& TableName, const ContractSplitPieces& pieces,
+                                const QString& TradeDate = {});
 
 // What a contract call adds to a DbError on its way up.
 QString contractContext(const QString& client, const QString& Scrip, const QString& optiontype,

@@ -1,6 +1,7 @@
 #include "flagging/cash/CashFlagging.h"
 
 #include "db/DbError.h"
+#include "db/Names.h"
 #include "db/Quoting.h"
 #include "flagging/MatchingWalk.h"
 
@@ -127,19 +128,30 @@ private:
     const QString s;
 };
 
-// The one statement of a cash split; the two splits differ only in the remainder row's flag.
+// The one statement of a cash split, with the report tag, the quantity and the row identifier as SQL
+// expressions: literals in the split's own statement, parameter markers in the bulk engine's.
+QString remainderInsert(const QString& T, const QString& tag, const QString& QTY, const QString& rowId,
+                        const char* flagPiece) {
+    return " insert into SYSADM." + T + "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty," +
+           " TRN_MKTRATE,TRN_NETRATE," + "JDFLAG1,TRN_orgclientid)" + " select " + tag +
+           " repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval," + QTY + "," +
+           " TRN_MKTRATE,TRN_NETRATE," + flagPiece + " From SYSADM." + T + " where rowid=" + rowId;
+}
+
+QString literal(const QString& text) {
+    return QLatin1Char('\'') + db::quoted(text) + QLatin1Char('\'');
+}
+
+// The two splits differ only in the remainder row's flag.
 void insertRemainder(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                      const db::Decimal& QTY, const char* flagPiece) {
     const QString& T = db::requireTableName(TableName);
-    context.sqlText = " insert into SYSADM." + T +
-                      "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty," +
-                      " TRN_MKTRATE,TRN_NETRATE," + "JDFLAG1,TRN_orgclientid)" + " select '" +
-                      db::quoted(context.reportTag()) +
-                      "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval," +
-                      db::decimalText(QTY) + "," + " TRN_MKTRATE,TRN_NETRATE," + flagPiece + " From SYSADM." +
-                      T + " where rowid='" + db::quoted(ROWID) + "'";
+    context.sqlText =
+        remainderInsert(T, literal(context.reportTag()), db::decimalText(QTY), literal(ROWID), flagPiece);
     context.connection.execute(context.sqlText);
 }
+
+const char* const splitTrd2Flag = " 'SP',TRN_orgclientid";
 
 } // namespace
 
@@ -152,12 +164,31 @@ FlagOutcome cap_setBFlag2(FlaggingContext& context, const QString& TableName, co
 
 void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                    const db::Decimal& QTY, const QString&, const QString&) {
-    insertRemainder(context, TableName, ROWID, QTY, " 'SP',TRN_orgclientid");
+    insertRemainder(context, TableName, ROWID, QTY, splitTrd2Flag);
 }
 
 void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                   const db::Decimal& QTY, const QString&, const QString&) {
     insertRemainder(context, TableName, ROWID, QTY, " 'DL',TRN_orgclientid");
+}
+
+BulkSegment cashBulkSegment(const QString& TableName) {
+    namespace flag = db::names::flag;
+    const QString& T = db::requireTableName(TableName);
+    BulkSegment segment;
+    segment.legsQuery = "select rowid,trn_clientcd,trn_scrip,trn_qty,jdflag1,"
+                        "case when TRN_MKTRATE <>0 then 1 else 0 end from SYSADM." +
+                        T +
+                        " where jdflag1 is null or (jdflag1='DL' and TRN_MKTRATE <>0)"
+                        " order by trn_clientcd,trn_scrip,TRN_DATE,rowid";
+    segment.keyColumns = 2;
+    segment.groupCount = "select count(*) from (select distinct trn_clientcd,trn_scrip from SYSADM." + T +
+                         " where jdflag1 is null)";
+    segment.flags = {flag::open, flag::offset, flag::offset, flag::open};
+    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
+    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
+    segment.remainderInsert = remainderInsert(T, "?", "?", "?", splitTrd2Flag);
+    return segment;
 }
 
 } // namespace brenvik::flagging::cash

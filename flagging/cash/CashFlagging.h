@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::cash {
@@ -16,5 +17,9 @@ void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QSt
                    const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
 void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                   const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
+
+// What the bulk engine needs to flag every client and scrip of a cash table as cap_setBFlag2 does: the
+// reset R is the query's second condition, the buy total's rate condition its last column.
+BulkSegment cashBulkSegment(const QString& TableName);
 
 } // namespace brenvik::flagging::cash

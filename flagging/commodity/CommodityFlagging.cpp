@@ -17,14 +17,24 @@ FlagOutcome CommsetBFlag2(FlaggingContext& context, const QString& TableName, co
                      statements);
 }
 
+namespace {
+
+const ContractSplitPieces commSplitTrd2Pieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
+    " repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"};
+
+} // namespace
+
 // The remainder row copies the cut row's MULTIPLIER; the argument is not used.
 void COMMSplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                    const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&,
                    int) {
-    insertContractRemainder(context, TableName, ROWID, QTY,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
-                             "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"});
+    insertContractRemainder(context, TableName, ROWID, QTY, commSplitTrd2Pieces);
+}
+
+BulkSegment commodityBulkSegment(const QString& TableName) {
+    return contractBulkSegment(TableName, commSplitTrd2Pieces);
 }
 
 void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
@@ -32,7 +42,7 @@ void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QStr
                   int) {
     insertContractRemainder(context, TableName, ROWID, QTY,
                             {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
-                             "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                             " repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
                              " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER "});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::commodity {
@@ -17,5 +18,8 @@ void COMMSplitTrd2(FlaggingContext& context, const QString& TableName, const QSt
 void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                   const db::Decimal& QTY, const QString& client, const QString& SYMBOL,
                   const QString& optiontype, const QString& strike, int MULTIPLIER);
+
+// For the bulk engine: every contract of the table as CommsetBFlag2 flags it.
+BulkSegment commodityBulkSegment(const QString& TableName);
 
 } // namespace brenvik::flagging::commodity

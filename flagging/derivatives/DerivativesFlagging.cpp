@@ -7,6 +7,15 @@ namespace brenvik::flagging::derivatives {
 
 namespace {
 
+const ContractSplitPieces splitTrd2Pieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
+    " repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"};
+const ContractSplitPieces splitTrdPieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
+    " repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"};
+
 // The statements of one contract on one trade date. Every statement but the leg updates is limited to the
 // date; after the reset D0 the totals and lists take every row of the date, flagged or not before.
 class DatedContractStatements final : public ContractStatements {
@@ -107,18 +116,16 @@ FlagOutcome setBFlag(FlaggingContext& context, const QString& TableName, const Q
 
 void SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
                const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&) {
-    insertContractRemainder(context, TableName, ROWID, QTY,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
-                             "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"});
+    insertContractRemainder(context, TableName, ROWID, QTY, splitTrd2Pieces);
 }
 
 void SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
               const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&) {
-    insertContractRemainder(context, TableName, ROWID, QTY,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
-                             "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"});
+    insertContractRemainder(context, TableName, ROWID, QTY, splitTrdPieces);
+}
+
+BulkSegment derivativesBulkSegment(const QString& TableName, const QString& TradeDate) {
+    return contractBulkSegment(TableName, TradeDate.isNull() ? splitTrd2Pieces : splitTrdPieces, TradeDate);
 }
 
 } // namespace brenvik::flagging::derivatives

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::derivatives {
@@ -21,5 +22,9 @@ void SplitTrd2(FlaggingContext& context, const QString& TableName, const QString
 void SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
               const db::Decimal& QTY, const QString& client, const QString& SYMBOL, const QString& optiontype,
               const QString& strike);
+
+// For the bulk engine: every contract of the table as setBFlag2 flags it, or with a TradeDate as setBFlag
+// flags it on that date.
+BulkSegment derivativesBulkSegment(const QString& TableName, const QString& TradeDate = {});
 
 } // namespace brenvik::flagging::derivatives
