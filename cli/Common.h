@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/Settings.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -27,6 +28,12 @@ bool requireOptions(const QCommandLineParser& parser, const QStringList& names);
 // A date option that must be a run date (DD-MM-YYYY, a real day) where it is given: prints "Invalid Date"
 // with the option and its text on stderr and returns false when it is not.
 bool requireRunDateOption(const QCommandLineParser& parser, const QString& name);
+
+// --engine described|bulk, defaulting to the setting process/engine.
+void addEngineOption(QCommandLineParser& parser);
+// The engine to run with: --engine where given, else the setting. Prints the problem on stderr and returns
+// nothing when the option or the setting names no engine.
+std::optional<db::Engine> engineOption(const QCommandLineParser& parser);
 
 // Writes every statement sent, as one JSON-encoded string per line, in the order sent.
 class TraceFile {

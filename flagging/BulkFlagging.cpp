@@ -216,14 +216,17 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             batch.groupDone(texts);
             observer.groupFinished();
         }
-        if (batch.rows() >= rowsPerBatch)
+        if (batch.rows() >= rowsPerBatch) {
             batch.send();
+            observer.groupsWritten(outcome.groupsListed);
+        }
         if (!legs.isEOF() && observer.stopRequested()) {
             outcome.stopped = true;
             break;
         }
     }
     batch.send();
+    observer.groupsWritten(outcome.groupsListed);
     return outcome;
 }
 

@@ -51,6 +51,8 @@ public:
     virtual void groupStarted(const QStringList& key) { (void)key; }
     // A group is decided; its writes go with the next batch.
     virtual void groupFinished() {}
+    // A batch is written: this many groups (from the first, skipped ones included) are in the table now.
+    virtual void groupsWritten(std::size_t done) { (void)done; }
     // Asked after every group: true ends the run there, the groups decided so far written.
     virtual bool stopRequested() { return false; }
 };
