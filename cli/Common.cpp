@@ -177,10 +177,14 @@ int reportBadInput(const QString& message) {
     return exitBadInput;
 }
 
+bool ProgressLine::shown() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
 ProgressLine::ProgressLine(QString what, qint64 total)
     : what_(std::move(what))
     , total_(total)
-    , enabled_(isatty(STDERR_FILENO) == 1) {
+    , enabled_(shown()) {
     clock_.start();
 }
 

@@ -16,6 +16,7 @@ namespace {
 // The progress line on stderr (on a terminal only), one step per pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
+    bool wantsPairCount() const override { return ProgressLine::shown(); }
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
@@ -70,6 +71,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser,
@@ -78,6 +80,9 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, QStringLiteral("to")))
         return exitBadInput;
 
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
@@ -88,6 +93,7 @@ int runProcessCommand(const QStringList& args) {
         db::ResultSet rs;
         ProgressObserver progress;
         process::ProcessRun run(connection, fromDate, toDate, sqlText, rs, progress);
+        run.setEngine(*engine);
         try {
             const process::ProcessSummary summary = run.run();
             progress.finish();

@@ -23,6 +23,11 @@ public:
     bool empty() const { return values_.empty(); }
     const Value& at(std::size_t row, std::size_t column) const { return values_[row * width_ + column]; }
 
+    // Puts the rows in the order of one column's values (NULL first, numbers before texts), keeping the
+    // order of rows that tie. Rows written in the order of their row identifiers touch the table's pages
+    // in order.
+    void sortBy(std::size_t column);
+
 private:
     std::size_t width_;
     std::vector<Value> values_;

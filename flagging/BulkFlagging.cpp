@@ -3,12 +3,12 @@
 #include "db/AtomicGroup.h"
 #include "db/DbError.h"
 
+#include <QElapsedTimer>
 #include <optional>
 
 namespace brenvik::flagging {
 
 namespace {
-
 // One row of a group as the ordered query returned it.
 struct GroupRow {
     db::Value rowId;
@@ -41,13 +41,15 @@ public:
     std::size_t rows() const { return flags_.size() + cuts_.size() + remainders_.size(); }
 
     // The cut goes before its remainder row, as in the per-group flagging; neither copies the other's
-    // columns, so the order of the three statements changes no row, and the remainder rows take their
-    // serial numbers in group order.
+    // columns, so the order of the three statements changes no row. The updates go in row identifier
+    // order, the remainder rows in group order: they take their serial numbers as the groups come.
     void send() {
         if (rows() == 0)
             return;
         try {
             db::AtomicGroup group(connection_);
+            flags_.sortBy(1);
+            cuts_.sortBy(2);
             connection_.executeBatch(segment_.flagUpdate, flags_);
             connection_.executeBatch(segment_.cutUpdate, cuts_);
             connection_.executeBatch(segment_.remainderInsert, remainders_);
@@ -176,10 +178,13 @@ std::size_t countGroups(db::Connection& connection, const BulkSegment& segment) 
 } // namespace
 
 BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
-                       BulkObserver& observer, std::size_t rowsPerBatch) {
+                       BulkObserver& observer, BatchLimits limits) {
     BulkOutcome outcome;
-    observer.groupsCounted(countGroups(connection, segment));
+    if (observer.wantsCount())
+        observer.groupsCounted(countGroups(connection, segment));
     Batch batch(connection, segment, reportTag);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
 
     db::StreamedResult legs = connection.stream(segment.legsQuery);
@@ -216,9 +221,10 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             batch.groupDone(texts);
             observer.groupFinished();
         }
-        if (batch.rows() >= rowsPerBatch) {
+        if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
             batch.send();
             observer.groupsWritten(outcome.groupsListed);
+            sinceSent.restart();
         }
         if (!legs.isEOF() && observer.stopRequested()) {
             outcome.stopped = true;

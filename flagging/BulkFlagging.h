@@ -45,6 +45,8 @@ struct BulkSegment {
 class BulkObserver {
 public:
     virtual ~BulkObserver() = default;
+    // Whether to count the groups before the run (one query more, read in full by the database).
+    virtual bool wantsCount() const { return true; }
     virtual void groupsCounted(std::size_t total) { (void)total; }
     // A group with a NULL key column: the per-group flagging cannot be called for it, nothing changes.
     virtual void groupSkipped() {}
@@ -65,12 +67,20 @@ struct BulkOutcome {
     bool stopped = false;
 };
 
+// When a batch is sent: once it holds this many rows to write, or once this much time has passed since the
+// last one, at the end of a group. Bigger batches write the table's pages fewer times (the updates of a
+// batch go in row identifier order); the time bounds what a crash can lose.
+struct BatchLimits {
+    std::size_t rows = 50000;
+    qint64 milliseconds = 1000;
+};
+
 // Flags every group of a segment table as the per-group flagging would, with a number of statements that
 // does not grow with the number of groups: the one ordered query, read as it is walked, the rules of
 // decideMatch applied in memory group by group, and the writes sent as prepared statements in batches
 // of whole groups, each batch atomic (its own transaction or a savepoint of the caller's). A failure
 // undoes the batch it hit; the batches before it stay. Throws db::DbError with what was being written.
 BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
-                       BulkObserver& observer, std::size_t rowsPerBatch = 5000);
+                       BulkObserver& observer, BatchLimits limits = {});
 
 } // namespace brenvik::flagging

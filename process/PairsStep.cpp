@@ -1,6 +1,7 @@
 #include "db/DbError.h"
 #include "db/Names.h"
 #include "flagging/cash/CashFlagging.h"
+#include "process/BulkPairs.h"
 #include "process/GroupCommit.h"
 #include "process/ProcessRun.h"
 #include "process/ProcessStatements.h"
@@ -10,6 +11,15 @@ namespace brenvik::process {
 // The cash flagging of every pair that still has unflagged rows, in the order the list returns them.
 // The list is read in full when opened, so the flags set while walking it do not change it.
 void ProcessRun::flagPairs() {
+    if (engine_ == db::Engine::Bulk) {
+        const PairsOutcome outcome = flagPairsInBulk(connection_, flagging_.reportTag(), observer_);
+        summary_.pairsListed = outcome.pairsListed;
+        summary_.pairsFlagged = outcome.pairsFlagged;
+        summary_.pairsSkipped = outcome.pairsSkipped;
+        summary_.legsCut = outcome.legsCut;
+        summary_.stopped = outcome.stopped;
+        return;
+    }
     rs_ = db::ResultSet();
     try {
         rs_ = connection_.query(statements::unflaggedPairs());

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "db/Settings.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessObserver.h"
 
@@ -36,6 +37,8 @@ public:
                db::ResultSet& rs, ProcessObserver& observer, std::function<QString()> reportTag = {});
 
     ProcessSummary run();
+    // The engine of the per-pair loop; the described statements unless set.
+    void setEngine(db::Engine engine) { engine_ = engine; }
 
 private:
     void checkDates() const;
@@ -56,6 +59,7 @@ private:
     ProcessObserver& observer_;
     flagging::FlaggingContext flagging_;
     ProcessSummary summary_;
+    db::Engine engine_ = db::Engine::Described;
 };
 
 } // namespace brenvik::process

@@ -280,7 +280,7 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
     const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
-                        "cache_size=-65536; PRAGMA wal_autocheckpoint=16384;";
+                        "cache_size=-32768; PRAGMA wal_autocheckpoint=16384;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
