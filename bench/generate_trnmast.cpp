@@ -2,7 +2,11 @@
 // the first quarter of 2022 with its client master (partymst) and the sequence, from a fixed seed.
 //
 //   generate_trnmast [--rows N] [--pairs N] [--scrips N] [--seed N] OUTPUT.db
-#include "db/sample/SampleRandom.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/sqlite/SqliteBackend.h"
+#include "sample/SampleRandom.h"
+#include "sample/TradeTables.h"
 
 #include <sqlite3.h>
 
@@ -15,7 +19,8 @@
 #include <string>
 #include <vector>
 
-using brenvik::db::sample::SampleRandom;
+using brenvik::sample::SampleRandom;
+namespace db = brenvik::db;
 
 namespace {
 
@@ -185,12 +190,13 @@ void addLegs(SampleRandom& random, std::vector<Leg>& legs, int pair, int count, 
     }
 }
 
+// The rows go in through SQLite's own interface, with the journal off: through the connection a million
+// statements take four times as long.
 class Database {
 public:
     explicit Database(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK)
-            fail("cannot create " + path + ": " + sqlite3_errmsg(db_));
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail("cannot open " + path + ": " + sqlite3_errmsg(db_));
     }
     ~Database() { sqlite3_close(db_); }
 
@@ -221,20 +227,27 @@ void bindText(sqlite3_stmt* statement, int index, const char* text) {
     sqlite3_bind_text(statement, index, text, -1, SQLITE_STATIC);
 }
 
-// The layout the sample database uses (docs/embedded-database.md).
-const char schema[] =
-    "CREATE TABLE brenvik_sequences(name TEXT PRIMARY KEY, last_value INTEGER NOT NULL);"
-    "CREATE TABLE trnmast (fund_flag TEXT, TRN_SLNO INTEGER, TRN_DATE TEXT, TRN_SETTNO TEXT,"
-    " TRN_CLIENTCD TEXT, TRN_SCRIP TEXT, TRN_QTY INTEGER, TRN_MKTRATE REAL, TRN_NETRATE REAL,"
-    " TRN_BROKTYPE TEXT, TRN_ORDNO INTEGER, TRN_TRDNO INTEGER, TRN_TIME TEXT);"
-    "CREATE TABLE partymst (par_code TEXT, par_name TEXT);";
+// Creates the file through the connection, as any embedded database is made: the sequence (numbering on
+// after the last serial) and the trade tables in the layout the sample database has.
+void create(const std::string& path, long long lastSerial) {
+    try {
+        db::Connection connection(db::sqlite::createDatabase(QString::fromStdString(path)));
+        connection.execute(brenvik::sample::tradeMasterTable());
+        connection.execute(brenvik::sample::partyMasterTable());
+        connection.execute(QStringLiteral("DROP SEQUENCE SYSADM.sysdbsequence"));
+        connection.execute(
+            QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH %1").arg(lastSerial + 1));
+    } catch (const db::DbError& error) {
+        fail(error.what());
+    }
+}
 
 void write(const std::string& path, const Options& options, const std::vector<Pair>& pairs,
            const std::vector<Leg>& legs, const std::vector<std::string>& days, int clients) {
+    create(path, static_cast<long long>(legs.size()));
     Database db(path);
     db.run("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-200000;");
     db.run("BEGIN");
-    db.run(schema);
 
     SampleRandom random(options.seed ^ 0x5EEDULL);
     sqlite3_stmt* party = db.prepare("INSERT INTO partymst VALUES (?1, ?2)");
@@ -281,9 +294,6 @@ void write(const std::string& path, const Options& options, const std::vector<Pa
     }
     sqlite3_finalize(trade);
 
-    const std::string sequence =
-        "INSERT INTO brenvik_sequences VALUES ('sysdbsequence', " + std::to_string(serial) + ")";
-    db.run(sequence.c_str());
     db.run("CREATE UNIQUE INDEX partymst_code ON partymst(par_code)");
     db.run("COMMIT");
 }

@@ -3,8 +3,8 @@
 
 #include "db/DataSource.h"
 #include "db/Settings.h"
-#include "db/sample/SampleDatabase.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "sample/SampleDatabase.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -20,7 +20,7 @@ const char description[] =
     "An existing file is never overwritten.\n"
     "Exit status: 0 created, 1 database failure, 2 bad input or the file exists.";
 
-void printSummary(const QString& path, const db::sample::SampleSummary& summary) {
+void printSummary(const QString& path, const sample::SampleSummary& summary) {
     QTextStream out(stdout);
     out << "Created the sample database " << path << "\n";
     for (const auto& table : summary.tables)
@@ -58,9 +58,9 @@ int runDemoCommand(const QStringList& args) {
                            "changed.")
                 .arg(path));
     try {
-        db::sample::createSampleDatabase(path);
+        sample::createSampleDatabase(path);
         db::Connection connection(db::sqlite::openBackend(path));
-        printSummary(path, db::sample::summarizeSampleDatabase(connection));
+        printSummary(path, sample::summarizeSampleDatabase(connection));
     } catch (const db::DbError& error) {
         return reportFailure(error);
     }

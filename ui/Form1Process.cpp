@@ -1,5 +1,6 @@
 // The click of "Process": the Process run over CON1, shown on the window as it goes.
 #include "db/DbError.h"
+#include "db/Settings.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "ui/Form1.h"
@@ -63,6 +64,13 @@ void Form1::Command1_Click() {
         messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
         return;
     }
+    db::Engine engine = db::Engine::Described;
+    try {
+        engine = db::Settings::load().processEngine();
+    } catch (const db::DbError& error) {
+        messages().show(error.message(), QString(), MessageIcon::Warning);
+        return;
+    }
 
     // The dates, the report tag and the connection must not change under the run.
     processRunning_ = true;
@@ -79,12 +87,14 @@ void Form1::Command1_Click() {
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
     WindowProgress progress(*this, stopAfterPair_);
-    process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress, [this] { return reportTag(); });
+    process::RunContext run(*CON1, fromDate, toDate, progress);
+    run.flagging.reportTag = [this] { return reportTag(); };
+    run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
     QString text = QStringLiteral("Brokerage Flag Successfully Updated");
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
-        const process::ProcessSummary summary = run.run();
+        const process::ProcessSummary summary = process::ProcessRun(process::stepsFor(engine)).run(run);
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
@@ -98,6 +108,7 @@ void Form1::Command1_Click() {
         title.clear();
         icon = MessageIcon::Warning;
     }
+    rs = std::move(run.results); // the run's result set, as the run left it
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);

@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcBatch.h"
 
 #include "db/DbError.h"
+#include "db/odbc/OdbcErrors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,22 +11,6 @@
 namespace brenvik::db::odbc {
 
 namespace {
-
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
-    QStringList texts;
-    for (SQLSMALLINT record = 1;; ++record) {
-        SQLWCHAR state[6] = {};
-        SQLWCHAR message[1024] = {};
-        SQLINTEGER nativeError = 0;
-        SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, record, state, &nativeError, message,
-                                          sizeof message / sizeof message[0], &length)))
-            break;
-        texts.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(message)).trimmed());
-    }
-    return texts.isEmpty() ? QStringLiteral("The ODBC driver reported a failure without a message")
-                           : texts.join(QLatin1Char(' '));
-}
 
 // One parameter's values for every row, laid out as ODBC reads a column-wise array.
 class ParameterColumn {
@@ -102,13 +87,13 @@ SQLHSTMT OdbcBatch::prepared(const QString& sql) {
         return it->second;
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_, &statement)))
-        throw DbError(diagnostics(SQL_HANDLE_DBC, connection_), sql);
+        throw handleError(SQL_HANDLE_DBC, connection_, sql);
     std::u16string text = sql.toStdU16String();
     if (!SQL_SUCCEEDED(SQLPrepareW(statement, reinterpret_cast<SQLWCHAR*>(text.data()),
                                    static_cast<SQLINTEGER>(text.size())))) {
-        const QString error = diagnostics(SQL_HANDLE_STMT, statement);
+        const DbError error = handleError(SQL_HANDLE_STMT, statement, sql);
         SQLFreeHandle(SQL_HANDLE_STMT, statement);
-        throw DbError(error, sql);
+        throw error;
     }
     statements_.emplace(sql, statement);
     return statement;
@@ -128,9 +113,9 @@ void OdbcBatch::execute(const QString& sql, const BoundRows& rows) {
         SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
         SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
     };
-    auto fail = [&](const QString& text) {
+    auto fail = [&](DbError error) {
         unbind();
-        throw DbError(text, sql);
+        throw error;
     };
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE,
                                       reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0)) ||
@@ -138,18 +123,21 @@ void OdbcBatch::execute(const QString& sql, const BoundRows& rows) {
                                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows.size())), 0)) ||
         !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0)) ||
         !SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0)))
-        fail(diagnostics(SQL_HANDLE_STMT, statement));
+        fail(handleError(SQL_HANDLE_STMT, statement, sql));
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (!SQL_SUCCEEDED(columns[c].bind(statement, static_cast<SQLUSMALLINT>(c + 1))))
-            fail(diagnostics(SQL_HANDLE_STMT, statement));
+            fail(handleError(SQL_HANDLE_STMT, statement, sql));
     const SQLRETURN rc = SQLExecute(statement);
     // An update that matches no row answers SQL_NO_DATA: no failure.
     const bool failed = !SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA;
     const auto bad = std::find(status.begin(), status.end(), static_cast<SQLUSMALLINT>(SQL_PARAM_ERROR));
     if (failed || bad != status.end()) {
-        const QString text = diagnostics(SQL_HANDLE_STMT, statement);
-        const std::size_t row = bad != status.end() ? static_cast<std::size_t>(bad - status.begin()) : 0;
-        fail(QStringLiteral("%1 (row %2 of %3 bound)").arg(text).arg(row + 1).arg(rows.size()));
+        DbError error = handleError(SQL_HANDLE_STMT, statement, sql);
+        if (bad != status.end())
+            error.addContext(QStringLiteral("executing row %1 of the %2 bound")
+                                 .arg(static_cast<std::size_t>(bad - status.begin()) + 1)
+                                 .arg(rows.size()));
+        fail(std::move(error));
     }
     unbind();
 }

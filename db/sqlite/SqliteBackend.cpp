@@ -32,6 +32,13 @@ Value columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// SQLite's extended result code, where the failure is SQLite's own (our refusals of a text leave it OK).
+DbError withCode(DbError error, int code) {
+    if (code != SQLITE_OK)
+        error.setSqliteCode(code);
+    return error;
+}
+
 void bindParameter(sqlite3_stmt* statement, int index, const AdaptedStatement::Parameter& parameter) {
     if (const auto* text = std::get_if<std::string>(&parameter))
         sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
@@ -84,7 +91,8 @@ public:
         if (rc == SQLITE_DONE)
             return false;
         if (rc != SQLITE_ROW)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_);
+            throw withCode(DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_),
+                           sqlite3_extended_errcode(db_));
         const int columns = sqlite3_column_count(statement_);
         row.resize(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
@@ -146,8 +154,9 @@ public:
                                nullptr) != SQLITE_OK ||
             !statement) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+            const int code = sqlite3_extended_errcode(db_);
             sqlite3_finalize(statement);
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), code);
         }
         for (std::size_t i = 0; i < adapted.parameters.size(); ++i)
             bindParameter(statement, static_cast<int>(i + 1), adapted.parameters[i]);
@@ -160,7 +169,7 @@ public:
         QString error;
         sqlite3_stmt* statement = cache_.get(adapted.sql, error);
         if (!statement)
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), sqlite3_extended_errcode(db_));
         if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement)) != rows.width())
             throw DbError(QStringLiteral("The statement has %1 parameter markers, the rows %2 values")
                               .arg(sqlite3_bind_parameter_count(statement))
@@ -192,7 +201,7 @@ private:
         QString error;
         sqlite3_stmt* statement = cache_.get(adapted.sql, error);
         if (!statement)
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), sqlite3_extended_errcode(db_));
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         for (std::size_t i = 0; i < adapted.parameters.size(); ++i)
@@ -204,17 +213,17 @@ private:
         if (rc != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(statement);
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), rc);
         }
         sqlite3_reset(statement);
     }
 
     void control(const std::string& sql) {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
             sqlite3_free(error);
-            throw DbError(text, QString::fromStdString(sql));
+            throw withCode(DbError(text, QString::fromStdString(sql)), rc);
         }
     }
 
@@ -257,10 +266,10 @@ private:
 
     void runOrThrow(const std::string& sql, const QString& original) {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
             sqlite3_free(error);
-            throw DbError(text, original);
+            throw withCode(DbError(text, original), rc);
         }
     }
 

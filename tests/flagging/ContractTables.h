@@ -4,7 +4,9 @@
 // Rows are written as "day qty flag" ("-" for NULL); every row gets its own prices, numbers and
 // multiplier, so a remainder row shows which row it copied.
 
+#include "db/Quoting.h"
 #include "flagging/FlaggingFixture.h"
+#include "sample/TradeTables.h"
 
 #include <QTest>
 
@@ -19,8 +21,7 @@ struct Contract {
 };
 
 inline QString literal(const QString& value) {
-    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
+    return QLatin1Char('\'') + db::quoted(value) + QLatin1Char('\'');
 }
 
 // Commodity tables (named COMM...) carry MULTIPLIER.
@@ -29,15 +30,8 @@ inline bool hasMultiplier(const QString& table) {
 }
 
 inline void createContractTable(TestDatabase& db, const QString& table) {
-    const bool withMultiplier = hasMultiplier(table);
-    db.run(
-        {QStringLiteral(
-             "create table SYSADM.%1 (REPDATE VARCHAR2(21), securityname VARCHAR2(20), trade_date DATE, "
-             "clientcode VARCHAR2(20), trn_slno NUMBER, trn_qty NUMBER, tradeprice NUMBER, netprice NUMBER, "
-             "SYMBOL VARCHAR2(20), EXPIRYDATE DATE, INSTRUMENT_TYPE VARCHAR2(10), ordERno VARCHAR2(20), "
-             "trADENO VARCHAR2(20), JDFLAG1 VARCHAR2(2), orgclientid VARCHAR2(20), OPTIONTYPE VARCHAR2(2), "
-             "STRIKEPRICE NUMBER%2)")
-             .arg(table, withMultiplier ? QStringLiteral(", MULTIPLIER NUMBER") : QString())});
+    db.run({sample::contractTable(table, hasMultiplier(table) ? sample::ContractSegment::commodity
+                                                              : sample::ContractSegment::derivatives)});
 }
 
 inline void insertContractRows(TestDatabase& db, const QString& table, const Contract& contract,

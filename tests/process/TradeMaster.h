@@ -2,14 +2,15 @@
 
 #include "db/Quoting.h"
 #include "db/ResultSet.h"
+#include "sample/TradeTables.h"
 #include "support/TestDatabase.h"
 
 #include <QStringList>
 #include <initializer_list>
 #include <optional>
 
-// A small cash trade master and client master for Process runs, built through the connection so that the
-// dates are stored as TO_DATE stores them.
+// A small cash trade master and client master for Process runs, in the layout of the embedded database,
+// built through the connection so that the dates are stored as TO_DATE stores them.
 namespace brenvik::test {
 
 struct Trade {
@@ -24,17 +25,11 @@ struct Trade {
 };
 
 inline QString literal(const std::optional<QString>& text) {
-    return text ? QLatin1Char('\'') + QString(*text).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                      QLatin1Char('\'')
-                : QStringLiteral("NULL");
+    return text ? QLatin1Char('\'') + db::quoted(*text) + QLatin1Char('\'') : QStringLiteral("NULL");
 }
 
 inline void createTradeTables(TestDatabase& database, const QStringList& partyCodes) {
-    database.run(
-        {QStringLiteral("CREATE TABLE SYSADM.trnmast (TRN_DATE DATE, TRN_SCRIP VARCHAR2(20), "
-                        "TRN_CLIENTCD VARCHAR2(20), TRN_QTY NUMBER, TRN_MKTRATE NUMBER, TRN_NETRATE NUMBER, "
-                        "TRN_BROKTYPE VARCHAR2(2), fund_flag VARCHAR2(1), TRN_REMARK VARCHAR2(20))"),
-         QStringLiteral("CREATE TABLE SYSADM.partymst (par_code VARCHAR2(20), par_name VARCHAR2(40))")});
+    database.run({sample::tradeMasterTable(), sample::partyMasterTable()});
     for (const QString& code : partyCodes)
         database.run(
             {QStringLiteral("INSERT INTO SYSADM.partymst (par_code, par_name) VALUES (%1, 'client %2')")
@@ -45,8 +40,8 @@ inline void addTrades(TestDatabase& database, std::initializer_list<Trade> trade
     for (const Trade& t : trades)
         database.run(
             {QStringLiteral("INSERT INTO SYSADM.trnmast (TRN_DATE, TRN_SCRIP, TRN_CLIENTCD, TRN_QTY, "
-                            "TRN_MKTRATE, TRN_NETRATE, TRN_BROKTYPE, fund_flag, TRN_REMARK) VALUES "
-                            "(TO_DATE('%1','DD-MM-YYYY'), %2, %3, %4, %5, %6, '%7', '%8', 'from trnmast')")
+                            "TRN_MKTRATE, TRN_NETRATE, TRN_BROKTYPE, fund_flag) VALUES "
+                            "(TO_DATE('%1','DD-MM-YYYY'), %2, %3, %4, %5, %6, '%7', '%8')")
                  .arg(t.date, literal(t.scrip), literal(t.client))
                  .arg(t.quantity)
                  .arg(t.marketRate)

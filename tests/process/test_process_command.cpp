@@ -115,10 +115,7 @@ void TestProcessCommand::refusesBadInputBeforeAnyStatement() {
 void TestProcessCommand::reportsADatabaseFailure() {
     // partymst is missing: the snapshot is taken, the staging table cannot be built.
     test::TestDatabase database;
-    database.run(
-        {"CREATE TABLE SYSADM.trnmast (TRN_DATE DATE, TRN_SCRIP VARCHAR2(20), TRN_CLIENTCD VARCHAR2(20), "
-         "TRN_QTY NUMBER, TRN_MKTRATE NUMBER, TRN_NETRATE NUMBER, TRN_BROKTYPE VARCHAR2(2), "
-         "fund_flag VARCHAR2(1))"});
+    database.run({sample::tradeMasterTable()});
     const Result run = runBrenvik(
         {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"});
     QCOMPARE(run.exitCode, 1);

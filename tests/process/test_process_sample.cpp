@@ -1,15 +1,15 @@
 // A Process run over the sample database (brenvik demo), April 2022, checked on its hand-placed pairs.
-#include "db/sample/SampleCases.h"
-#include "db/sample/SampleDatabase.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "process/ProcessRun.h"
 #include "process/TradeMaster.h"
+#include "sample/SampleCases.h"
+#include "sample/SampleDatabase.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace brenvik;
-namespace cases = db::sample::cases;
+namespace cases = sample::cases;
 
 class TestProcessSample : public QObject {
     Q_OBJECT
@@ -29,12 +29,10 @@ private:
 void TestProcessSample::initTestCase() {
     QVERIFY(dir_.isValid());
     const QString path = dir_.filePath("sample.db");
-    db::sample::createSampleDatabase(path);
+    sample::createSampleDatabase(path);
     connection_ = std::make_unique<db::Connection>(db::sqlite::openBackend(path));
-    QString sqlText;
-    db::ResultSet rs;
-    process::ProcessObserver observer;
-    summary_ = process::ProcessRun(*connection_, "01-04-2022", "30-04-2022", sqlText, rs, observer).run();
+    process::RunContext context(*connection_, "01-04-2022", "30-04-2022");
+    summary_ = process::ProcessRun().run(context);
 }
 
 void TestProcessSample::flagsTheHandPlacedPairs_data() {

@@ -1,7 +1,7 @@
 // "brenvik demo" as an operator runs it: the real binary, its exit status, what it prints and the files
 // it leaves.
-#include "db/sample/SampleDatabase.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "sample/SampleDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,7 @@ private slots:
         QVERIFY(run.out.contains(QStringLiteral("from 01-04-2022 to 31-05-2022")));
 
         db::Connection connection(db::sqlite::openBackend(path));
-        for (const auto& table : db::sample::summarizeSampleDatabase(connection).tables) {
+        for (const auto& table : sample::summarizeSampleDatabase(connection).tables) {
             const QRegularExpression line(QStringLiteral("\\b%1 +%2 rows").arg(table.table).arg(table.rows));
             QVERIFY2(run.out.contains(line), qPrintable(table.table + ": " + run.out));
         }

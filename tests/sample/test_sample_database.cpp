@@ -1,9 +1,10 @@
 // The sample database: the shapes of trades the flagging has to handle are all in it, it comes out the
 // same every time, and it never replaces a file that is already there.
 #include "db/DbError.h"
-#include "db/sample/SampleCases.h"
-#include "db/sample/SampleDatabase.h"
+#include "db/Quoting.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "sample/SampleCases.h"
+#include "sample/SampleDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         path_ = dir_.filePath(QStringLiteral("VAZERIV.db"));
-        db::sample::createSampleDatabase(path_);
+        sample::createSampleDatabase(path_);
         connection_ = std::make_unique<db::Connection>(db::sqlite::openBackend(path_));
     }
 
@@ -142,7 +143,7 @@ private slots:
     }
 
     void holdsAFewHundredClientsAndDozensOfScrips() {
-        const db::sample::SampleSummary summary = db::sample::summarizeSampleDatabase(*connection_);
+        const sample::SampleSummary summary = sample::summarizeSampleDatabase(*connection_);
         QVERIFY2(summary.clients >= 200 && summary.clients < 1000,
                  qPrintable(QString::number(summary.clients)));
         QVERIFY2(summary.scrips >= 24 && summary.scrips < 100, qPrintable(QString::number(summary.scrips)));
@@ -152,7 +153,7 @@ private slots:
 
     // The hand-placed pairs keep the shapes their names promise, among all the generated trades.
     void namedPairs_data() {
-        using namespace db::sample::cases;
+        using namespace sample::cases;
         QTest::addColumn<QString>("client");
         QTest::addColumn<QString>("scrip");
         QTest::addColumn<QString>("having");
@@ -182,12 +183,12 @@ private slots:
         const QString sql =
             QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM SYSADM.trnmast WHERE TRN_CLIENTCD='%1'"
                            " AND TRN_SCRIP='%2' GROUP BY TRN_CLIENTCD HAVING %3)")
-                .arg(QString(client).replace("'", "''"), scrip, having);
+                .arg(db::quoted(client), scrip, having);
         QCOMPARE(count(*connection_, sql), 1);
     }
 
     void partyMasterLacksOnlyTheMissingClients() {
-        using namespace db::sample::cases;
+        using namespace sample::cases;
         QCOMPARE(
             count(*connection_, QStringLiteral("SELECT COUNT(*) FROM SYSADM.partymst WHERE par_code='%1'")
                                     .arg(missingPartyClient)),
@@ -213,7 +214,7 @@ private slots:
         QStringList dumps[2];
         for (int run = 0; run < 2; ++run) {
             const QString path = dir_.filePath(QStringLiteral("run%1.db").arg(run));
-            db::sample::createSampleDatabase(path);
+            sample::createSampleDatabase(path);
             db::Connection connection(db::sqlite::openBackend(path));
             dumps[run] = dump(connection);
         }
@@ -227,7 +228,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("the operator's own data");
         file.close();
-        QVERIFY_THROWS_EXCEPTION(db::DbError, db::sample::createSampleDatabase(path));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, sample::createSampleDatabase(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the operator's own data"));
         QVERIFY(!QFile::exists(path + "-wal"));

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 // The rows of the sample database before they are written. Money is kept in whole units of the smallest
 // step it is quoted in (paise for rates and prices, ten-thousandths of a rupee for net rates), so every
@@ -60,4 +60,4 @@ void addGeneratedCash(SampleData& data);
 void addNamedContractCases(SampleData& data);
 void addGeneratedContracts(SampleData& data);
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample

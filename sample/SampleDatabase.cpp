@@ -1,48 +1,29 @@
-#include "db/sample/SampleDatabase.h"
+#include "sample/SampleDatabase.h"
 
-#include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Quoting.h"
-#include "db/sample/SampleData.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "sample/SampleData.h"
+#include "sample/TradeTables.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <string_view>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 namespace {
-
-// Every column nullable, as in the broker's schema; the types give SQLite the affinities that make
-// quantities whole numbers, rates and prices real numbers, and STRIKEPRICE compare with a quoted
-// number ('262.5') as a number.
-const char* const schema[] = {
-    "CREATE TABLE SYSADM.trnmast (fund_flag TEXT, TRN_SLNO INTEGER, TRN_DATE TEXT, TRN_SETTNO TEXT,"
-    " TRN_CLIENTCD TEXT, TRN_SCRIP TEXT, TRN_QTY INTEGER, TRN_MKTRATE REAL, TRN_NETRATE REAL,"
-    " TRN_BROKTYPE TEXT, TRN_ORDNO INTEGER, TRN_TRDNO INTEGER, TRN_TIME TEXT)",
-    "CREATE TABLE SYSADM.partymst (par_code TEXT, par_name TEXT)",
-    "CREATE TABLE SYSADM.DERIV_TRADES (REPDATE TEXT, securityname TEXT, trade_date TEXT, clientcode TEXT,"
-    " trn_slno INTEGER, trn_qty INTEGER, tradeprice REAL, netprice REAL, SYMBOL TEXT, EXPIRYDATE TEXT,"
-    " INSTRUMENT_TYPE TEXT, ordERno INTEGER, trADENO INTEGER, JDFLAG1 TEXT, orgclientid TEXT,"
-    " OPTIONTYPE TEXT, STRIKEPRICE NUMERIC)",
-    "CREATE TABLE SYSADM.COMM_TRADES (REPDATE TEXT, securityname TEXT, trade_date TEXT, clientcode TEXT,"
-    " trn_slno INTEGER, trn_qty INTEGER, tradeprice REAL, netprice REAL, SYMBOL TEXT, EXPIRYDATE TEXT,"
-    " INSTRUMENT_TYPE TEXT, ordERno INTEGER, trADENO INTEGER, JDFLAG1 TEXT, orgclientid TEXT,"
-    " OPTIONTYPE TEXT, STRIKEPRICE NUMERIC, MULTIPLIER INTEGER)",
-};
 
 const char* const tables[] = {"trnmast", "partymst", derivativesTable, commodityTable};
 
 QString text(const QString& value) {
-    return QLatin1Char('\'') + quoted(value) + QLatin1Char('\'');
+    return QLatin1Char('\'') + db::quoted(value) + QLatin1Char('\'');
 }
 QString dateText(QDate date) {
     return text(date.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
 }
 QString fixed(long long units, int perUnit) {
-    return decimalText(Decimal(units) / perUnit);
+    return db::decimalText(db::Decimal(units) / perUnit);
 }
 
 // Serial, order and trade numbers run on across the tables as an exchange feed numbers its trades.
@@ -52,12 +33,13 @@ struct Numbering {
     long long trade = 10000000;
 };
 
-void insertRow(Connection& connection, const char* table, const QString& columns, const QStringList& values) {
+void insertRow(db::Connection& connection, const char* table, const QString& columns,
+               const QStringList& values) {
     connection.execute(QStringLiteral("INSERT INTO SYSADM.%1 (%2) VALUES (%3)")
                            .arg(QLatin1String(table), columns, values.join(QStringLiteral(", "))));
 }
 
-void insertCash(Connection& connection, const CashTrade& t, Numbering& n) {
+void insertCash(db::Connection& connection, const CashTrade& t, Numbering& n) {
     const QString settlement = QStringLiteral("2022%1").arg(t.date.dayOfYear(), 3, 10, QLatin1Char('0'));
     insertRow(connection, "trnmast",
               QStringLiteral(
@@ -69,7 +51,7 @@ void insertCash(Connection& connection, const CashTrade& t, Numbering& n) {
                QString::number(++n.trade), text(t.time)});
 }
 
-void insertContract(Connection& connection, const char* table, const ContractTrade& t, Numbering& n) {
+void insertContract(db::Connection& connection, const char* table, const ContractTrade& t, Numbering& n) {
     QStringList values = {text(t.security),
                           dateText(t.date),
                           text(t.client),
@@ -95,9 +77,11 @@ void insertContract(Connection& connection, const char* table, const ContractTra
     insertRow(connection, table, commodity ? columns + QStringLiteral(", MULTIPLIER") : columns, values);
 }
 
-void fill(Connection& connection, const SampleData& data) {
-    for (const char* statement : schema)
-        connection.execute(QString::fromLatin1(statement));
+void fill(db::Connection& connection, const SampleData& data) {
+    connection.execute(tradeMasterTable());
+    connection.execute(partyMasterTable());
+    connection.execute(contractTable(QLatin1String(derivativesTable), ContractSegment::derivatives));
+    connection.execute(contractTable(QLatin1String(commodityTable), ContractSegment::commodity));
     for (const Party& party : data.parties)
         connection.execute(QStringLiteral("INSERT INTO SYSADM.partymst (par_code, par_name) VALUES (%1, %2)")
                                .arg(text(party.code), text(party.name)));
@@ -119,7 +103,7 @@ void removeDatabaseFiles(const QString& path) {
         QFile::remove(path + QLatin1String(suffix));
 }
 
-QString operatorDate(const Value& stored) {
+QString operatorDate(const db::Value& stored) {
     const QString value = stored.toText();
     return value.size() < 10 ? QString() : value.mid(8, 2) + '-' + value.mid(5, 2) + '-' + value.left(4);
 }
@@ -127,10 +111,9 @@ QString operatorDate(const Value& stored) {
 } // namespace
 
 void createSampleDatabase(const QString& path) {
-    if (QFileInfo::exists(path))
-        throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
     const SampleData data = generateSampleData();
-    auto connection = std::make_unique<Connection>(sqlite::createDatabase(path));
+    // The embedded backend refuses an existing file and leaves it untouched.
+    auto connection = std::make_unique<db::Connection>(db::sqlite::createDatabase(path));
     try {
         connection->begin();
         fill(*connection, data);
@@ -143,14 +126,14 @@ void createSampleDatabase(const QString& path) {
     }
 }
 
-SampleSummary summarizeSampleDatabase(Connection& connection) {
+SampleSummary summarizeSampleDatabase(db::Connection& connection) {
     SampleSummary summary;
     for (const char* table : tables) {
-        ResultSet count =
+        db::ResultSet count =
             connection.query(QStringLiteral("SELECT COUNT(*) FROM SYSADM.%1").arg(QLatin1String(table)));
         summary.tables.push_back({QString::fromLatin1(table), count.field(0).toText().toLongLong()});
     }
-    ResultSet cash = connection.query(QStringLiteral(
+    db::ResultSet cash = connection.query(QStringLiteral(
         "SELECT COUNT(DISTINCT TRN_CLIENTCD), COUNT(DISTINCT TRN_SCRIP), MIN(TRN_DATE), MAX(TRN_DATE)"
         " FROM SYSADM.trnmast"));
     summary.clients = cash.field(0).toText().toLongLong();
@@ -160,4 +143,4 @@ SampleSummary summarizeSampleDatabase(Connection& connection) {
     return summary;
 }
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample

@@ -1,6 +1,5 @@
-#include "process/BulkPairs.h"
+#include "process/BulkSteps.h"
 
-#include "db/DbError.h"
 #include "db/Names.h"
 #include "flagging/cash/CashFlagging.h"
 #include "process/ProcessStatements.h"
@@ -35,38 +34,42 @@ private:
 
 } // namespace
 
-std::size_t markZeroSumGroupsInBulk(db::Connection& connection) {
+QString BulkMarkingStep::doing(const RunContext&) const {
+    return QStringLiteral("flagging 'DL' the pairs that sum to zero");
+}
+
+void BulkMarkingStep::run(RunContext& context) {
     constexpr std::size_t pairsPerBatch = 5000;
-    std::size_t marked = 0;
     db::BoundRows pairs(2);
-    db::StreamedResult groups = connection.stream(statements::zeroSumGroups());
+    db::StreamedResult groups = context.connection.stream(statements::zeroSumGroups());
     for (; !groups.isEOF(); groups.MoveNext()) {
         pairs.add({groups.field(1), groups.field(2)});
-        ++marked;
+        ++context.summary.groupsMarked;
         if (pairs.size() == pairsPerBatch) {
-            connection.executeBatch(statements::markGroupPrepared(), pairs);
+            context.connection.executeBatch(statements::markGroupPrepared(), pairs);
             pairs.clear();
         }
     }
-    connection.executeBatch(statements::markGroupPrepared(), pairs);
-    return marked;
+    context.connection.executeBatch(statements::markGroupPrepared(), pairs);
 }
 
-PairsOutcome flagPairsInBulk(db::Connection& connection, const QString& reportTag,
-                             ProcessObserver& observer) {
-    PairsObserver pairs(observer);
-    if (!observer.wantsPairCount())
-        observer.pairsListed(0);
-    try {
-        const flagging::BulkOutcome outcome = flagging::flagInBulk(
-            connection, flagging::cash::cashBulkSegment(QString::fromLatin1(db::names::stagingTable)),
-            reportTag, pairs);
-        return {outcome.groupsListed, outcome.groupsFlagged, outcome.groupsSkipped, outcome.legsCut,
-                outcome.stopped};
-    } catch (db::DbError& error) {
-        error.addContext(QStringLiteral("flagging the pairs in bulk"));
-        throw;
-    }
+QString BulkPairsStep::doing(const RunContext&) const {
+    return QStringLiteral("flagging the pairs in bulk");
+}
+
+void BulkPairsStep::run(RunContext& context) {
+    PairsObserver pairs(context.observer);
+    if (!context.observer.wantsPairCount())
+        context.observer.pairsListed(0);
+    const flagging::BulkOutcome outcome = flagging::flagInBulk(
+        context.connection, flagging::cash::cashBulkSegment(QString::fromLatin1(db::names::stagingTable)),
+        context.flagging.reportTag(), pairs);
+    ProcessSummary& summary = context.summary;
+    summary.pairsListed = outcome.groupsListed;
+    summary.pairsFlagged = outcome.groupsFlagged;
+    summary.pairsSkipped = outcome.groupsSkipped;
+    summary.legsCut = outcome.legsCut;
+    summary.stopped = outcome.stopped;
 }
 
 } // namespace brenvik::process

@@ -1,10 +1,10 @@
-#include "db/sample/SampleCases.h"
-#include "db/sample/SampleData.h"
-#include "db/sample/SampleRandom.h"
+#include "sample/SampleCases.h"
+#include "sample/SampleData.h"
+#include "sample/SampleRandom.h"
 
 #include <array>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 namespace {
 
@@ -151,4 +151,4 @@ void addGeneratedContracts(SampleData& data) {
                     random.pick(commodityUnderlyings), commodityExpiries);
 }
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample

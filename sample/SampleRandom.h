@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 // SplitMix64: a small generator whose sequence is fixed by its seed on every platform and standard
 // library, so the sample database comes out byte for byte the same wherever it is made.
@@ -35,4 +35,4 @@ private:
     std::uint64_t state_;
 };
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample

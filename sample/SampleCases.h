@@ -3,7 +3,7 @@
 // Client and scrip pairs (and contracts) placed by hand among the generated trades of the sample
 // database, each with a known shape, so that checks of the flagging can name them. All trade in April
 // 2022 with fund_flag 'Y' unless said otherwise.
-namespace brenvik::db::sample::cases {
+namespace brenvik::sample::cases {
 
 // Buys of both brokerage types and one sell that add up to zero: the whole pair is marked 'DL'.
 inline constexpr char zeroSumClient[] = "A0001";
@@ -42,4 +42,4 @@ inline constexpr char sellsLargerScrip[] = "TATASTEEL";
 // CRUDEOIL CE 8000 sold only; client O'NEIL, SILVER future bought and sold on one day.
 inline constexpr char strikeWithFraction[] = "262.5";
 
-} // namespace brenvik::db::sample::cases
+} // namespace brenvik::sample::cases

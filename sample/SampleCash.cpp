@@ -1,11 +1,11 @@
-#include "db/sample/SampleCases.h"
-#include "db/sample/SampleData.h"
-#include "db/sample/SampleRandom.h"
+#include "sample/SampleCases.h"
+#include "sample/SampleData.h"
+#include "sample/SampleRandom.h"
 
 #include <algorithm>
 #include <array>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 namespace {
 
@@ -247,4 +247,4 @@ SampleData generateSampleData() {
     return data;
 }
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace brenvik::db::sample {
+namespace brenvik::sample {
 
 inline constexpr char derivativesTable[] = "DERIV_TRADES";
 inline constexpr char commodityTable[] = "COMM_TRADES";
@@ -30,6 +30,6 @@ struct SampleSummary {
     QString lastTradeDate;
 };
 
-SampleSummary summarizeSampleDatabase(Connection& connection);
+SampleSummary summarizeSampleDatabase(db::Connection& connection);
 
-} // namespace brenvik::db::sample
+} // namespace brenvik::sample
