@@ -17,6 +17,7 @@
 #include "support/TestDatabase.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +224,25 @@ private slots:
         }
         QVERIFY(results[0].summary.contains(QLatin1String("cut ")) && !results[0].archive.isEmpty());
         verifySame(results[0], results[1]);
+    }
+
+    // Each prepared statement is traced once per batch with the number of rows bound, and counts once.
+    void traceShowsEachBatchOnceWithItsRows() {
+        test::TestDatabase db;
+        writeTradeMaster(db, 3, 60);
+        QStringList traced;
+        const quint64 before = db.connection().statementsSent();
+        db.connection().setTraceHook([&traced](const QString& sql) { traced.append(sql); });
+        process::RunContext context(db.connection(), fromDate, toDate);
+        process::ProcessRun(process::bulkSteps()).run(context);
+        db.connection().setTraceHook({});
+        QCOMPARE(quint64(traced.size()), db.connection().statementsSent() - before);
+        const QRegularExpression batch(QStringLiteral(
+            R"(^update SYSADM\.TRN_JDFLAG2 set jdflag1=\? where rowid=\? /\* (\d+) rows bound \*/$)"));
+        const QStringList batches = traced.filter(batch);
+        QCOMPARE(batches.size(), 1);
+        QVERIFY(batch.match(batches[0]).captured(1).toInt() > 60);
+        QCOMPARE(traced.filter(QStringLiteral("insert into SYSADM.TRN_JDFLAG2")).size(), 1);
     }
 
     // The described run sends statements for every pair; the bulk run about as many for 20 pairs as for
