@@ -59,9 +59,9 @@ void insertContractRemainder(const FlaggingContext& context, const QString& tabl
                              const db::Decimal& quantity, const ContractSplitPieces& pieces);
 
 // What the bulk engine needs to flag every contract of a segment table as the per-contract flagging does,
-// with the segment's split: over every trade date (TradeDate null) or on one date, from scratch.
-BulkSegment contractBulkSegment(const QString& TableName, const ContractSplitPieces& pieces,
-                                const QString& TradeDate = {});
+// with the segment's split: over every trade date (tradeDate null) or on one date, from scratch.
+BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces& pieces,
+                                const QString& tradeDate = {});
 
 // What a contract call adds to a DbError on its way up.
 QString contractContext(const QString& client, const QString& scrip, const QString& optionType,

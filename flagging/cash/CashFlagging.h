@@ -20,6 +20,6 @@ void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QS
 
 // What the bulk engine needs to flag every client and scrip of a cash table as cap_setBFlag2 does: the
 // reset R is the query's second condition, the buy total's rate condition its last column.
-BulkSegment cashBulkSegment(const QString& TableName);
+BulkSegment cashBulkSegment(const QString& table);
 
 } // namespace brenvik::flagging::cash

@@ -20,6 +20,6 @@ void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QS
                   const QString& optionType, const QString& strike, int multiplier);
 
 // For the bulk engine: every contract of the table as CommsetBFlag2 flags it.
-BulkSegment commodityBulkSegment(const QString& TableName);
+BulkSegment commodityBulkSegment(const QString& table);
 
 } // namespace brenvik::flagging::commodity

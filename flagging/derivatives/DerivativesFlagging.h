@@ -23,8 +23,8 @@ void SplitTrd(const FlaggingContext& context, const QString& table, const QStrin
               const db::Decimal& quantity, const QString& client, const QString& symbol,
               const QString& optionType, const QString& strike);
 
-// For the bulk engine: every contract of the table as setBFlag2 flags it, or with a TradeDate as setBFlag
+// For the bulk engine: every contract of the table as setBFlag2 flags it, or with a tradeDate as setBFlag
 // flags it on that date.
-BulkSegment derivativesBulkSegment(const QString& TableName, const QString& TradeDate = {});
+BulkSegment derivativesBulkSegment(const QString& table, const QString& tradeDate = {});
 
 } // namespace brenvik::flagging::derivatives

@@ -157,6 +157,9 @@ void FlagCommandsTest::refusesBadInputBeforeConnecting_data() {
         << "DERIV" << contractOptions + QStringList{"--date", "1-4-2022"};
     QTest::newRow("commodity takes no --date")
         << "COMMTRADES" << QStringList{"--all", "--date", "01-04-2022"};
+    QTest::newRow("an engine that is none") << "DERIV" << QStringList{"--all", "--engine", "fast"};
+    QTest::newRow("the bulk engine for one contract")
+        << "DERIV" << contractOptions + QStringList{"--engine", "bulk"};
 }
 
 void FlagCommandsTest::refusesBadInputBeforeConnecting() {
