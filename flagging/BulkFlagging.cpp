@@ -180,8 +180,11 @@ std::size_t countGroups(db::Connection& connection, const BulkSegment& segment) 
 BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
                        BulkObserver& observer, BatchLimits limits) {
     BulkOutcome outcome;
-    if (observer.wantsCount())
-        observer.groupsCounted(countGroups(connection, segment));
+    std::optional<std::size_t> counted;
+    if (observer.wantsCount()) {
+        counted = countGroups(connection, segment);
+        observer.groupsCounted(*counted);
+    }
     Batch batch(connection, segment, reportTag);
     QElapsedTimer sinceSent;
     sinceSent.start();
@@ -233,6 +236,8 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     }
     batch.send();
     observer.groupsWritten(outcome.groupsListed);
+    if (outcome.stopped && counted)
+        outcome.groupsListed = *counted;
     return outcome;
 }
 

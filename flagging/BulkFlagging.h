@@ -60,7 +60,9 @@ public:
 };
 
 struct BulkOutcome {
-    std::size_t groupsListed = 0;  // groups the per-group flagging would be called for, skipped ones included
+    // Groups the per-group flagging would be called for, skipped ones included; stopped early without a
+    // count, only those reached.
+    std::size_t groupsListed = 0;
     std::size_t groupsFlagged = 0; // decided and written
     std::size_t groupsSkipped = 0; // a NULL key column
     std::size_t legsCut = 0;

@@ -166,6 +166,25 @@ RunResult wholeRun(db::Connection& connection, db::Engine engine) {
     return resultOf(connection, summary, connection.statementsSent() - before);
 }
 
+// Asks the run to stop once this many pairs are done.
+struct StoppingObserver final : process::ProcessObserver {
+    explicit StoppingObserver(std::size_t after)
+        : after(after) {}
+    void pairFinished(std::size_t done, std::size_t) override { finished = done; }
+    bool stopRequested() override { return finished >= after; }
+    std::size_t after;
+    std::size_t finished = 0;
+};
+
+RunResult stoppedRun(quint32 seed, db::Engine engine, std::size_t after) {
+    test::TestDatabase db;
+    writeTradeMaster(db, seed, 80);
+    StoppingObserver observer(after);
+    process::RunContext context(db.connection(), fromDate, toDate, observer);
+    const process::ProcessSummary summary = process::ProcessRun(process::stepsFor(engine)).run(context);
+    return resultOf(db.connection(), summary, 0);
+}
+
 RunResult wholeRunOnRandomBook(quint32 seed, int pairs, db::Engine engine) {
     test::TestDatabase db;
     writeTradeMaster(db, seed, pairs);
@@ -224,6 +243,18 @@ private slots:
         }
         QVERIFY(results[0].summary.contains(QLatin1String("cut ")) && !results[0].archive.isEmpty());
         verifySame(results[0], results[1]);
+    }
+
+    // Stopped after a pair, the bulk run has written the pairs before it and no archive, as the described.
+    void stoppedRunMatchesTheDescribedOne() {
+        const RunResult described = stoppedRun(11, db::Engine::Described, 9);
+        const RunResult bulk = stoppedRun(11, db::Engine::Bulk, 9);
+        // Stopped before the last of its pairs.
+        QVERIFY2(described.summary.contains(QLatin1String("flagged 9,")) &&
+                     !described.summary.contains(QLatin1String("listed 9,")),
+                 qPrintable(described.summary));
+        QVERIFY(described.archive.isEmpty());
+        verifySame(described, bulk);
     }
 
     // Each prepared statement is traced once per batch with the number of rows bound, and counts once.
