@@ -4,6 +4,7 @@
 #include "cli/Common.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
+#include "db/RunLock.h"
 
 #include <QTextStream>
 #include <memory>
@@ -178,6 +179,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                              : QString();
     try {
         CommandConnection opened = connect(parser);
+        const auto lock = db::lockForRun(*opened.connection);
         const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
         if (!all) {
             const ContractArguments contract{
