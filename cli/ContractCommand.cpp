@@ -7,6 +7,7 @@
 #include "db/RunLock.h"
 
 #include <QTextStream>
+#include <memory>
 
 namespace brenvik::cli {
 
@@ -96,12 +97,62 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
     return list;
 }
 
+// The progress line of a bulk run, and how many contracts are in the table when it fails.
+class BulkProgress final : public flagging::BulkObserver {
+public:
+    void groupsCounted(std::size_t count) override {
+        total = count;
+        line_ = std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count));
+    }
+    void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
+    void groupsWritten(std::size_t done) override { written = done; }
+    ProgressLine& line() { return *line_; }
+    std::size_t total = 0;
+    std::size_t written = 0;
+
+private:
+    std::unique_ptr<ProgressLine> line_;
+    std::size_t decided_ = 0;
+};
+
+void printSummary(qint64 flagged, qint64 cut, qint64 skipped) {
+    QTextStream(stdout) << counted(flagged, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
+                        << skipped << " skipped (a key column is NULL)\n";
+}
+
+int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
+    reportFailure(error);
+    QTextStream(stderr) << done << " of " << total
+                        << " contracts were flagged before the failure and keep their flags.\n";
+    return exitDatabaseFailure;
+}
+
+int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
+               const QString& date, const QString& tag) {
+    BulkProgress progress;
+    try {
+        const flagging::BulkOutcome outcome =
+            flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
+        progress.line().finish();
+        printSummary(static_cast<qint64>(outcome.groupsFlagged), static_cast<qint64>(outcome.legsCut),
+                     static_cast<qint64>(outcome.groupsSkipped));
+        return exitSuccess;
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
+        if (progress.total != 0)
+            progress.line().interrupt();
+        return reportPartialFailure(error, static_cast<qint64>(progress.written),
+                                    static_cast<qint64>(progress.total));
+    }
+}
+
 } // namespace
 
 int runContractCommand(const ContractCommand& command, const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Flags contracts of a %1 table.").arg(command.name));
     addContractOptions(parser, command.takesDate);
+    addEngineOption(parser);
     if (command.addOptions)
         command.addOptions(parser);
     if (const auto stop = parseArguments(parser, QStringLiteral("flag-") + command.name, args))
@@ -114,6 +165,11 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return reportBadInput(*bad);
     if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
         return exitBadInput;
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
+    if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
+        return reportBadInput(QStringLiteral("--engine bulk flags every contract: give --all"));
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
@@ -134,6 +190,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                                 << " cut\n";
             return exitSuccess;
         }
+        if (*engine == db::Engine::Bulk)
+            return flagInBulk(command, *opened.connection, table, date, tag);
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         const auto total = static_cast<qint64>(list.contracts.size());
         ProgressLine progress(QStringLiteral("Contracts"), total);
@@ -146,14 +204,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         } catch (const db::DbError& error) {
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();
-            reportFailure(error);
-            QTextStream(stderr) << done << " of " << total
-                                << " contracts were flagged before the failure and keep their flags.\n";
-            return exitDatabaseFailure;
+            return reportPartialFailure(error, done, total);
         }
         progress.finish();
-        QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
-                            << list.skipped << " skipped (a key column is NULL)\n";
+        printSummary(done, cut, list.skipped);
         return exitSuccess;
     } catch (const db::DbError& error) {
         return reportFailure(error);

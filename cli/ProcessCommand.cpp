@@ -19,6 +19,7 @@ class ProgressObserver final : public process::ProcessObserver {
 public:
     explicit ProgressObserver(const StopSignals& stopSignals)
         : stopSignals_(stopSignals) {}
+    bool wantsPairCount() const override { return ProgressLine::shown(); }
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
@@ -76,6 +77,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser, {QStringLiteral("data-source")}) ||
@@ -83,6 +85,9 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
 
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
@@ -93,7 +98,8 @@ int runProcessCommand(const QStringList& args) {
         ProgressObserver progress(stopSignals);
         process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            const process::ProcessSummary summary = process::ProcessRun().run(context);
+            const process::ProcessSummary summary =
+                process::ProcessRun(process::stepsFor(*engine)).run(context);
             if (summary.stopped) {
                 progress.interrupt();
                 QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped
