@@ -9,6 +9,8 @@
 
 #include <QJsonObject>
 #include <QTextStream>
+#include <functional>
+#include <memory>
 
 namespace brenvik::cli {
 
@@ -104,6 +106,69 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
     return list;
 }
 
+// The progress line of a bulk run, and how many contracts are in the table when it fails.
+class BulkProgress final : public flagging::BulkObserver {
+public:
+    explicit BulkProgress(ProgressStyle style)
+        : style_(std::move(style)) {}
+    void groupsCounted(std::size_t count) override {
+        total = count;
+        line_ =
+            std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count), style_);
+    }
+    void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
+    void groupsWritten(std::size_t done) override { written = done; }
+    ProgressLine& line() { return *line_; }
+    std::size_t total = 0;
+    std::size_t written = 0;
+
+private:
+    ProgressStyle style_;
+    std::unique_ptr<ProgressLine> line_;
+    std::size_t decided_ = 0;
+};
+
+QString contractsSummary(qint64 flagged, qint64 cut, qint64 skipped) {
+    return QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
+        .arg(counted(flagged, "contract"), counted(cut, "leg"))
+        .arg(skipped);
+}
+
+int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
+    reportFailure(error);
+    reportNote(QStringLiteral("%1 of %2 contracts were flagged before the failure and keep their flags.")
+                   .arg(done)
+                   .arg(total));
+    return exitDatabaseFailure;
+}
+
+// What a command reports at its end: the figures for --json, the text otherwise.
+using Report = std::function<int(QJsonObject figures, const QString& text)>;
+
+// The bulk engine's batches do not count the rows they change: its summary gives none.
+int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
+               const QString& date, const QString& tag, ProgressStyle style, const Report& report) {
+    BulkProgress progress(std::move(style));
+    try {
+        const flagging::BulkOutcome outcome =
+            flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
+        progress.line().finish();
+        const auto flagged = static_cast<qint64>(outcome.groupsFlagged);
+        const auto cut = static_cast<qint64>(outcome.legsCut);
+        const auto skipped = static_cast<qint64>(outcome.groupsSkipped);
+        return report({{QStringLiteral("contracts"), flagged},
+                       {QStringLiteral("legsCut"), cut},
+                       {QStringLiteral("skipped"), skipped}},
+                      contractsSummary(flagged, cut, skipped));
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
+        if (progress.total != 0)
+            progress.line().interrupt();
+        return reportPartialFailure(error, static_cast<qint64>(progress.written),
+                                    static_cast<qint64>(progress.total));
+    }
+}
+
 } // namespace
 
 int runContractCommand(const ContractCommand& command, const QStringList& args) {
@@ -117,6 +182,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             .arg(command.name,
                  command.takesDate ? QStringLiteral(" (with --date: its rows of that date)") : QString()));
     addContractOptions(parser, command.takesDate);
+    addEngineOption(parser);
     if (command.addOptions)
         command.addOptions(parser);
     const QString commandName = QStringLiteral("flag-") + command.name;
@@ -132,6 +198,11 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         if ((command.takesDate || qstrcmp(option, "date") != 0) &&
             !requireRunDateOption(parser, commandName, QLatin1String(option)))
             return exitBadInput;
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
+    if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
+        return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
@@ -141,14 +212,12 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                              : QString();
     try {
         const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
-                             QStringLiteral("described"));
+                             db::engineName(*engine));
         CommandConnection opened = connect(parser);
         const auto lock = db::lockForRun(*opened.connection);
         const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
-        const auto report = [&](QJsonObject figures, const QString& text) {
+        const Report report = [&](QJsonObject figures, const QString& text) {
             figures.insert(QStringLiteral("table"), table);
-            figures.insert(QStringLiteral("rowsChanged"),
-                           static_cast<qint64>(opened.connection->rowsChanged()));
             figures.insert(QStringLiteral("message"), text);
             if (jsonWanted(parser))
                 stamp.printJson(figures);
@@ -165,12 +234,16 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             const qint64 changed = static_cast<qint64>(opened.connection->rowsChanged());
             const qint64 cut = outcome.legCut ? 1 : 0;
             return report(
-                {{QStringLiteral("contracts"), changed > 0 ? 1 : 0}, {QStringLiteral("legsCut"), cut}},
+                {{QStringLiteral("contracts"), changed > 0 ? 1 : 0},
+                 {QStringLiteral("legsCut"), cut},
+                 {QStringLiteral("rowsChanged"), changed}},
                 changed == 0
                     ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
                     : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
                           .arg(counted(cut, "leg"), counted(changed, "row")));
         }
+        if (*engine == db::Engine::Bulk)
+            return flagInBulk(command, *opened.connection, table, date, tag, stderrProgress(parser), report);
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         const auto total = static_cast<qint64>(list.contracts.size());
         ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
@@ -183,21 +256,17 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         } catch (const db::DbError& error) {
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();
-            reportFailure(error);
-            reportNote(
-                QStringLiteral("%1 of %2 contracts were flagged before the failure and keep their flags.")
-                    .arg(done)
-                    .arg(total));
-            return exitDatabaseFailure;
+            return reportPartialFailure(error, done, total);
         }
         progress.finish();
-        return report({{QStringLiteral("contracts"), done},
-                       {QStringLiteral("legsCut"), cut},
-                       {QStringLiteral("skipped"), list.skipped}},
-                      QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL), %4 changed")
-                          .arg(counted(done, "contract"), counted(cut, "leg"))
-                          .arg(list.skipped)
-                          .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
+        return report(
+            {{QStringLiteral("contracts"), done},
+             {QStringLiteral("legsCut"), cut},
+             {QStringLiteral("skipped"), list.skipped},
+             {QStringLiteral("rowsChanged"), static_cast<qint64>(opened.connection->rowsChanged())}},
+            contractsSummary(done, cut, list.skipped) +
+                QStringLiteral(", %1 changed")
+                    .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
     } catch (const db::DbError& error) {
         return reportFailure(error);
     }

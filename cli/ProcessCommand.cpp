@@ -21,6 +21,8 @@ public:
     ProgressObserver(ProgressStyle style, const StopSignals& stopSignals)
         : style_(std::move(style))
         , stopSignals_(stopSignals) {}
+    // The bulk engine counts the pairs only for a progress line.
+    bool wantsPairCount() const override { return style_.mode != ProgressStyle::Mode::Quiet; }
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
     }
@@ -75,6 +77,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("DD-MM-YYYY")});
     addJsonOption(parser);
     addQuietOption(parser);
+    addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
@@ -83,19 +86,23 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, command, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
 
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
         process::requireRunDates(fromDate, toDate);
         const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
-                             QStringLiteral("described"));
+                             db::engineName(*engine));
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         const StopSignals stopSignals;
         ProgressObserver progress(stderrProgress(parser), stopSignals);
         process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            const process::ProcessSummary summary = process::ProcessRun().run(context);
+            const process::ProcessSummary summary =
+                process::ProcessRun(process::stepsFor(*engine)).run(context);
             if (summary.stopped) {
                 progress.interrupt();
                 reportNote(QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")

@@ -1,5 +1,7 @@
 #include "db/Settings.h"
 
+#include "db/DbError.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -11,6 +13,7 @@ Settings Settings::load() {
     Settings settings;
     settings.userId = store.value(QStringLiteral("database/userId"), settings.userId).toString();
     settings.dataDirectory = withHome(store.value(QStringLiteral("database/dataDirectory")).toString());
+    settings.engine = store.value(QStringLiteral("process/engine"), settings.engine).toString();
     return settings;
 }
 
@@ -24,6 +27,25 @@ QString withHome(const QString& path) {
 
 QString Settings::dataDirectoryOrCurrent() const {
     return dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory;
+}
+
+std::optional<Engine> engineNamed(const QString& name) {
+    if (name.compare(QLatin1String("described"), Qt::CaseInsensitive) == 0)
+        return Engine::Described;
+    if (name.compare(QLatin1String("bulk"), Qt::CaseInsensitive) == 0)
+        return Engine::Bulk;
+    return std::nullopt;
+}
+
+QString engineName(Engine engine) {
+    return engine == Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+}
+
+Engine Settings::processEngine() const {
+    if (const auto named = engineNamed(engine))
+        return *named;
+    throw DbError(
+        QStringLiteral("The setting process/engine is \"%1\": it must be described or bulk").arg(engine));
 }
 
 QString passwordFromEnvironment() {

@@ -1,5 +1,6 @@
 // The click of "Process": the Process run over CON1, shown on the window as it goes.
 #include "db/DbError.h"
+#include "db/Settings.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "process/RunReport.h"
@@ -75,6 +76,13 @@ void Form1::Command1_Click() {
         messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
         return;
     }
+    db::Engine engine = db::Engine::Described;
+    try {
+        engine = db::Settings::load().processEngine();
+    } catch (const db::DbError& error) {
+        messages().show(error.message(), QString(), MessageIcon::Warning);
+        return;
+    }
 
     // The dates, the report tag and the connection must not change under the run.
     processRunning_ = true;
@@ -101,7 +109,7 @@ void Form1::Command1_Click() {
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
-        const process::ProcessSummary summary = process::ProcessRun().run(run);
+        const process::ProcessSummary summary = process::ProcessRun(process::stepsFor(engine)).run(run);
         if (!summary.stopped)
             showReport(process::reportRun(*CON1, run));
         if (summary.stopped) {

@@ -76,6 +76,23 @@ private slots:
         QVERIFY(QDateTime::fromString(object.value("start").toString(), Qt::ISODate).isValid());
         QVERIFY(QDateTime::fromString(object.value("end").toString(), Qt::ISODate).isValid());
     }
+
+    // The bulk engine's batches do not count the rows they change: its summary gives no such figure.
+    void bulkJsonNamesItsEngine() {
+        test::TestDatabase database;
+        buildContracts(database);
+        const test::BrenvikRun run =
+            test::runBrenvik({"flag-derivatives", "--data-source", database.path(), "--table", "DERIV",
+                              "--all", "--engine", "bulk", "--json"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(object.value("engine").toString(), "bulk");
+        QCOMPARE(object.value("contracts").toInt(), 1);
+        QCOMPARE(object.value("legsCut").toInt(), 1);
+        QVERIFY(!object.contains("rowsChanged"));
+        QCOMPARE(object.value("message").toString(),
+                 "1 contract flagged, 1 leg cut, 0 skipped (a key column is NULL)");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestContractSummary)

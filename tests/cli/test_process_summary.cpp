@@ -100,6 +100,19 @@ private slots:
         QVERIFY(start.isValid() && end.isValid());
         QVERIFY(before <= start && start <= end && end <= after);
     }
+
+    void jsonNamesTheEngine() {
+        test::TestDatabase database;
+        buildTrades(database);
+        const test::BrenvikRun run = test::runBrenvik(processArgs(database) << "--engine"
+                                                                            << "bulk"
+                                                                            << "--json");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(object.value("engine").toString(), "bulk");
+        QCOMPARE(object.value("pairsFlagged").toInt(), 1);
+        QCOMPARE(object.value("tradesClientNotInPartymst").toInt(), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProcessSummary)
