@@ -35,64 +35,101 @@ db::Decimal signedFor(Side side, const db::Decimal& magnitude) {
     return side == Side::Buy ? magnitude : -magnitude;
 }
 
-bool walk(db::Connection& connection, GroupStatements& statements, Side larger, const std::vector<Leg>& legs,
-          const db::Decimal& target) {
-    db::Decimal running = 0;
-    for (const Leg& leg : legs) {
-        const db::Decimal size = boost::multiprecision::abs(leg.quantity);
-        running += size;
-        if (running <= target) {
-            connection.execute(statements.legWhole(leg.rowId));
-            if (running < target)
-                continue;
-            connection.execute(statements.finish(larger));
-            return false;
-        }
-        // The crossing leg: its matched part keeps the leg's row, the excess goes to a remainder row. The
-        // cut is always sent before the split's insert.
-        const db::Decimal excess = running - target;
-        connection.execute(
-            statements.cut(larger, leg.rowId, db::decimalText(signedFor(larger, size - excess))));
-        statements.split(leg.rowId, signedFor(larger, excess));
-        connection.execute(statements.finish(larger));
-        return true;
+std::vector<db::Decimal> quantities(const std::vector<Leg>& legs) {
+    std::vector<db::Decimal> result;
+    result.reserve(legs.size());
+    for (const Leg& leg : legs)
+        result.push_back(leg.quantity);
+    return result;
+}
+
+// Sends what the plan decided, statement by statement: the walked legs by row identifier, the cut before
+// the split's insert, the finishing statement once resolved.
+void send(db::Connection& connection, GroupStatements& statements, const MatchPlan& plan,
+          const std::vector<Leg>& buys, const std::vector<Leg>& sells) {
+    switch (plan.rule) {
+    case MatchRule::OnlyBuys:
+        connection.execute(statements.oneSidedGroup(Side::Buy));
+        return;
+    case MatchRule::OnlySells:
+        connection.execute(statements.oneSidedGroup(Side::Sell));
+        return;
+    case MatchRule::EqualTotals:
+        connection.execute(statements.equalTotals());
+        return;
+    case MatchRule::BuysLarger:
+    case MatchRule::SellsLarger:
+        break;
     }
-    return false; // only when the group changed between the queries
+    const Side larger = plan.larger();
+    const std::vector<Leg>& walked = larger == Side::Buy ? buys : sells;
+    connection.execute(statements.smallerSideWhole(larger));
+    for (std::size_t i = 0; i < plan.legsWhole; ++i)
+        connection.execute(statements.legWhole(walked[i].rowId));
+    if (plan.crossing) {
+        const QString& rowId = walked[plan.crossing->index].rowId;
+        connection.execute(statements.cut(larger, rowId, db::decimalText(plan.crossing->matchedPart)));
+        statements.split(rowId, plan.crossing->excess);
+    }
+    if (plan.resolved)
+        connection.execute(statements.finish(larger));
 }
 
 FlagOutcome match(db::Connection& connection, GroupStatements& statements) {
     for (const QString& reset : statements.resets())
         connection.execute(reset);
-    const db::Decimal buyTotal = readTotal(connection, statements.total(Side::Buy));
+    MatchInputs inputs;
+    inputs.buyTotal = readTotal(connection, statements.total(Side::Buy));
     const std::vector<Leg> buys = readLegs(connection, statements.legs(Side::Buy));
-    const db::Decimal sellTotal = readTotal(connection, statements.total(Side::Sell));
+    inputs.sellTotal = readTotal(connection, statements.total(Side::Sell));
     const std::vector<Leg> sells = readLegs(connection, statements.legs(Side::Sell));
+    inputs.buys = quantities(buys);
+    inputs.sells = quantities(sells);
 
-    FlagOutcome outcome;
-    bool pending = true;
-    if (!buys.empty() && sells.empty()) {
-        connection.execute(statements.oneSidedGroup(Side::Buy));
-        pending = false;
-    }
-    if (buys.empty() && !sells.empty()) {
-        connection.execute(statements.oneSidedGroup(Side::Sell));
-        pending = false;
-    }
-    if (pending && buyTotal == sellTotal) {
-        connection.execute(statements.equalTotals());
-        pending = false;
-    }
-    if (pending && buyTotal > sellTotal) {
-        connection.execute(statements.smallerSideWhole(Side::Buy));
-        outcome.legCut = walk(connection, statements, Side::Buy, buys, sellTotal);
-    } else if (pending && sellTotal > buyTotal) {
-        connection.execute(statements.smallerSideWhole(Side::Sell));
-        outcome.legCut = walk(connection, statements, Side::Sell, sells, buyTotal);
-    }
-    return outcome;
+    const MatchPlan plan = decideMatch(inputs);
+    send(connection, statements, plan, buys, sells);
+    return {plan.crossing.has_value()};
 }
 
 } // namespace
+
+MatchPlan decideMatch(const MatchInputs& inputs) {
+    MatchPlan plan;
+    if (!inputs.buys.empty() && inputs.sells.empty()) {
+        plan.rule = MatchRule::OnlyBuys;
+        return plan;
+    }
+    if (inputs.buys.empty() && !inputs.sells.empty()) {
+        plan.rule = MatchRule::OnlySells;
+        return plan;
+    }
+    if (inputs.buyTotal == inputs.sellTotal) {
+        plan.rule = MatchRule::EqualTotals;
+        return plan;
+    }
+    const Side larger = inputs.buyTotal > inputs.sellTotal ? Side::Buy : Side::Sell;
+    plan.rule = larger == Side::Buy ? MatchRule::BuysLarger : MatchRule::SellsLarger;
+    const std::vector<db::Decimal>& legs = larger == Side::Buy ? inputs.buys : inputs.sells;
+    const db::Decimal& target = larger == Side::Buy ? inputs.sellTotal : inputs.buyTotal;
+    db::Decimal running = 0;
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const db::Decimal size = boost::multiprecision::abs(legs[i]);
+        running += size;
+        if (running <= target) {
+            ++plan.legsWhole;
+            plan.resolved = running == target;
+            if (plan.resolved)
+                return plan;
+            continue;
+        }
+        // Strictly above the target: the crossing leg.
+        const db::Decimal excess = running - target;
+        plan.crossing = CrossingLeg{i, signedFor(larger, size - excess), signedFor(larger, excess)};
+        plan.resolved = true;
+        return plan;
+    }
+    return plan; // the legs ran out first: only when the group changed between the queries
+}
 
 FlagOutcome flagGroup(db::Connection& connection, const QString& TableName, const QString& what,
                       GroupStatements& statements) {
