@@ -271,8 +271,8 @@ void TestVerify::findsATamperedContract_data() {
         << table + "JDFLAG1='DL' WHERE clientcode='C01' AND trn_qty=5" << QStringList{"flags"};
     QTest::newRow("an offset leg's quantity changed")
         << table + "trn_qty=-7 WHERE clientcode='C01' AND trn_qty=-6" << QStringList{"flags"};
-    QTest::newRow("a half-flagged contract")
-        << table + "JDFLAG1=NULL WHERE clientcode='C03' AND trn_qty=3" << QStringList{"half-flagged"};
+    QTest::newRow("a half-flagged contract") << table + "JDFLAG1=NULL WHERE clientcode='C03' AND trn_qty=3"
+                                             << QStringList{"half-flagged", "flags"};
 }
 
 void TestVerify::findsATamperedContract() {
