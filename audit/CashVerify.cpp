@@ -47,7 +47,7 @@ std::map<QString, StagedPair> stageSnapshot(db::Connection& connection) {
         const QString type = trade[3].toText();
         const db::Decimal quantity = trade[4].toNumber();
         if (trade[4].isNull() || quantity == 0 ||
-            (type != QLatin1String(flag::normal) && type != QLatin1String(flag::offset)))
+            (type != QLatin1String(flag::NN) && type != QLatin1String(flag::DL)))
             continue;
         StagedPair& pair = pairs[pairText(trade[0], trade[1])];
         pair.nullKey = trade[0].isNull() || trade[1].isNull();
@@ -68,14 +68,14 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     for (const auto& [_, row] : pair.rows) {
         expected.push_back(
             {rows::stagedId(row.date, row.type, row.quantity), row.date, row.type, false, row.quantity,
-             row.type == QLatin1String(flag::normal) ? QString::fromLatin1(flag::normal) : QString()});
+             row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString()});
         sum += row.quantity;
     }
     if (pair.nullKey) // never named in a statement: the marking matches none of it, the pairs step skips it
         return expected;
     if (sum == 0) {
         for (Expected& row : expected)
-            row.flag = QString::fromLatin1(flag::offset);
+            row.flag = QString::fromLatin1(flag::DL);
         return expected;
     }
     // The legs: the unflagged (type DL) rows of each side in trade-date order, one per date and side.
@@ -85,7 +85,7 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     std::size_t i = 0;
     for (const auto& [_, row] : pair.rows) {
         Expected& e = expected[i++];
-        if (row.type != QLatin1String(flag::offset))
+        if (row.type != QLatin1String(flag::DL))
             continue;
         const db::Decimal size = boost::multiprecision::abs(row.quantity);
         if (row.quantity > 0) {
@@ -113,11 +113,11 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
             if (share.cut) {
                 leg.quantity = sign * share.offset;
                 leg.id = rows::stagedId(leg.date, leg.kind, leg.quantity);
-                leg.flag = QString::fromLatin1(flag::offset);
+                leg.flag = QString::fromLatin1(flag::DL);
                 remainders.push_back(
-                    {{}, leg.date, {}, true, sign * share.open, QString::fromLatin1(flag::open)});
+                    {{}, leg.date, {}, true, sign * share.open, QString::fromLatin1(flag::SP)});
             } else {
-                leg.flag = QString::fromLatin1(share.open > 0 ? flag::open : flag::offset);
+                leg.flag = QString::fromLatin1(share.open > 0 ? flag::SP : flag::DL);
             }
         }
     };
@@ -198,7 +198,7 @@ VerifyReport verifyCashStaging(db::Connection& connection) {
             rows::compareQuantities(group, rowsFound, expected, report.differences);
             std::vector<const Row*> legs;
             for (const Row* row : rowsFound)
-                if (row->remainder || row->kind != QLatin1String(flag::normal))
+                if (row->remainder || row->kind != QLatin1String(flag::NN))
                     legs.push_back(row);
             const bool nullKey = snapIt != snapshot.end() && snapIt->second.nullKey;
             const bool untouched =

@@ -31,7 +31,7 @@ int tieRank(const Leg& leg) {
         return 1;
     if (leg.row->flag.isNull())
         return 3;
-    return leg.row->flag.toText() == QLatin1String(flag::normal) ? 0 : 2;
+    return leg.row->flag.toText() == QLatin1String(flag::NN) ? 0 : 2;
 }
 
 std::vector<Row> readContracts(db::Connection& connection, const QString& table) {
@@ -135,16 +135,16 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
                                     {},
                                     false,
                                     sign * share.offset,
-                                    QString::fromLatin1(flag::normal)});
+                                    QString::fromLatin1(flag::NN)});
                 expected.push_back(
-                    {{}, legs[k].row->date, {}, true, sign * share.open, QString::fromLatin1(flag::offset)});
+                    {{}, legs[k].row->date, {}, true, sign * share.open, QString::fromLatin1(flag::DL)});
             } else {
                 expected.push_back({legs[k].row->id,
                                     legs[k].row->date,
                                     {},
                                     false,
                                     legs[k].quantity,
-                                    QString::fromLatin1(share.open > 0 ? flag::offset : flag::normal)});
+                                    QString::fromLatin1(share.open > 0 ? flag::DL : flag::NN)});
             }
         }
     };
@@ -153,9 +153,9 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
     // Rows of quantity 0 or NULL are in neither list: the whole-contract rules flag them, a walk does not.
     QString zeroFlag;
     if (plan.rule == flagging::MatchRule::OnlyBuys || plan.rule == flagging::MatchRule::OnlySells)
-        zeroFlag = QString::fromLatin1(flag::offset);
+        zeroFlag = QString::fromLatin1(flag::DL);
     else if (plan.rule == flagging::MatchRule::EqualTotals)
-        zeroFlag = QString::fromLatin1(flag::normal);
+        zeroFlag = QString::fromLatin1(flag::NN);
     for (const Row* row : noQuantity)
         expected.push_back({row->id, row->date, {}, false, 0, zeroFlag});
     return expected;

@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
 #include <QTextStream>
@@ -73,17 +74,14 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
     const QString condition =
         date.isNull() ? QStringLiteral("jdflag1 is null")
                       : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
-    db::ResultSet rows;
-    try {
-        rows = connection.query(
-            QStringLiteral(
-                "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
-                "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
-                .arg(table, condition));
-    } catch (db::DbError& error) {
-        error.addContext(QStringLiteral("listing the contracts of SYSADM.%1").arg(table));
-        throw;
-    }
+    db::ResultSet rows =
+        db::withContext(QStringLiteral("listing the contracts of SYSADM.%1").arg(table), [&] {
+            return connection.query(
+                QStringLiteral(
+                    "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
+                    "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
+                    .arg(table, condition));
+        });
     ContractList list;
     for (; !rows.isEOF(); rows.MoveNext()) {
         if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
@@ -124,8 +122,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
                              : QString();
     try {
         CommandConnection opened = connect(parser);
-        QString sqlText;
-        flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }, sqlText};
+        const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
         if (!all) {
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),

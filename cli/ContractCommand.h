@@ -25,7 +25,7 @@ struct ContractCommand {
     std::function<void(QCommandLineParser&)> addOptions;
     // Checks the segment's own options; a message when they are bad.
     std::function<std::optional<QString>(const QCommandLineParser&, bool all)> checkOptions;
-    std::function<flagging::FlagOutcome(flagging::FlaggingContext&, const QCommandLineParser&,
+    std::function<flagging::FlagOutcome(const flagging::FlaggingContext&, const QCommandLineParser&,
                                         const QString& table, const ContractArguments&)>
         flag;
 };

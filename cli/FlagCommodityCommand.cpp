@@ -33,7 +33,7 @@ int runFlagCommodityCommand(const QStringList& args) {
             return QStringLiteral("--multiplier must be a 32-bit whole number");
         return std::nullopt;
     };
-    command.flag = [](flagging::FlaggingContext& context, const QCommandLineParser& parser,
+    command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser& parser,
                       const QString& table, const ContractArguments& c) {
         return flagging::commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
                                                   *multiplierOf(parser));

@@ -8,7 +8,7 @@ int runFlagDerivativesCommand(const QStringList& args) {
     ContractCommand command;
     command.name = QStringLiteral("derivatives");
     command.takesDate = true;
-    command.flag = [](flagging::FlaggingContext& context, const QCommandLineParser& parser,
+    command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser& parser,
                       const QString& table, const ContractArguments& c) {
         if (parser.isSet(QStringLiteral("date")))
             return flagging::derivatives::setBFlag(context, table, parser.value(QStringLiteral("date")),

@@ -1,7 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "db/DbError.h"
-#include "db/ResultSet.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "process/StagedFlags.h"
@@ -40,9 +39,9 @@ void printSummary(const process::ProcessSummary& run, const process::StagedFlags
         << "Pairs listed:           " << run.pairsListed << "\n"
         << "Pairs flagged:          " << run.pairsFlagged << "\n"
         << "Pairs skipped (NULL client code or scrip): " << run.pairsSkipped << "\n"
-        << "Rows flagged 'DL':      " << flags.offset << "\n"
-        << "Rows flagged 'SP':      " << flags.open << "\n"
-        << "Rows flagged 'NN':      " << flags.normal << "\n"
+        << "Rows flagged 'DL':      " << flags.DL << "\n"
+        << "Rows flagged 'SP':      " << flags.SP << "\n"
+        << "Rows flagged 'NN':      " << flags.NN << "\n"
         << "Rows left unflagged:    " << flags.unflagged << "\n"
         << "Rows cut:               " << run.legsCut << "\n"
         << "Archive table:          " << run.archiveTable << "\n"
@@ -84,12 +83,10 @@ int runProcessCommand(const QStringList& args) {
         process::requireRunDates(fromDate, toDate);
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
-        QString sqlText;
-        db::ResultSet rs;
         ProgressObserver progress;
-        process::ProcessRun run(connection, fromDate, toDate, sqlText, rs, progress);
+        process::RunContext context(connection, fromDate, toDate, progress);
         try {
-            const process::ProcessSummary summary = run.run();
+            const process::ProcessSummary summary = process::ProcessRun().run(context);
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());

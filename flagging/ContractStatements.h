@@ -9,13 +9,13 @@ namespace brenvik::flagging {
 // A derivatives or commodity contract as its statements write it: each value already quoted.
 struct ContractKey {
     QString client;
-    QString Scrip;
-    QString optiontype;
+    QString scrip;
+    QString optionType;
     QString strike;
 
-    static ContractKey quoted(const QString& client, const QString& Scrip, const QString& optiontype,
+    static ContractKey quoted(const QString& client, const QString& scrip, const QString& optionType,
                               const QString& strike);
-    // client' and securityname='Scrip' and OPTIONTYPE='optiontype' AND STRIKEPRICE='strike
+    // client' and securityname='scrip' and OPTIONTYPE='optionType' AND STRIKEPRICE='strike
     QString tail() const;
     // The same with two blanks before "and OPTIONTYPE", as the statements for one trade date write it.
     QString datedTail() const;
@@ -26,7 +26,7 @@ struct ContractKey {
 class ContractStatements : public GroupStatements {
 public:
     using Split = std::function<void(const QString& rowId, const db::Decimal& remainder)>;
-    ContractStatements(const QString& TableName, ContractKey key, Split split);
+    ContractStatements(const QString& table, ContractKey key, Split split);
 
     QString total(Side side) const override;
     QString legs(Side side) const override;
@@ -39,7 +39,7 @@ public:
     void split(const QString& rowId, const db::Decimal& remainder) override { split_(rowId, remainder); }
 
 protected:
-    const QString T;
+    const QString table;
     const ContractKey key;
 
 private:
@@ -47,17 +47,18 @@ private:
 };
 
 // The insert of a contract split: the remainder row copies the source row, with the report tag, a new
-// serial number, QTY and the flag of copiedFlagPiece. The segments' splits differ in three pieces only.
+// serial number, the remainder quantity and the flag of copiedFlagPiece. The segments' splits differ in
+// three pieces only.
 struct ContractSplitPieces {
     const char* flagAndKeyColumns; // " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE...)"
     const char* repdatePiece;      // "' repdate,securityname,...nextval,"
     const char* copiedFlagPiece;   // " ordERno,trAdEno,'DL',orgclientid,..."
 };
-void insertContractRemainder(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                             const db::Decimal& QTY, const ContractSplitPieces& pieces);
+void insertContractRemainder(const FlaggingContext& context, const QString& table, const QString& rowId,
+                             const db::Decimal& quantity, const ContractSplitPieces& pieces);
 
 // What a contract call adds to a DbError on its way up.
-QString contractContext(const QString& client, const QString& Scrip, const QString& optiontype,
+QString contractContext(const QString& client, const QString& scrip, const QString& optionType,
                         const QString& strike);
 
 } // namespace brenvik::flagging

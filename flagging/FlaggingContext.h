@@ -7,13 +7,23 @@
 
 namespace brenvik::flagging {
 
+// Receives the text of each statement a split or a run step builds, just before it is sent. The window
+// keeps the latest in its SqlText; a headless caller needs none.
+using StatementSink = std::function<void(const QString& sql)>;
+
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
-// moment of a split (the two date boxes, or the run's dates when headless), and where the text of the
-// statement most recently built by a split is kept (the window's SqlText).
+// moment of a split (the two date boxes, or the run's dates when headless), and the statement sink.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
-    QString& sqlText;
+    StatementSink statementBuilt = {};
+
+    // Hands the text to the sink, then sends it.
+    void execute(const QString& sql) const {
+        if (statementBuilt)
+            statementBuilt(sql);
+        connection.execute(sql);
+    }
 };
 
 // What one flagging call did, for the run's summary.

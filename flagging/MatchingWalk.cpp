@@ -1,7 +1,7 @@
 #include "flagging/MatchingWalk.h"
 
 #include "db/AtomicGroup.h"
-#include "db/DbError.h"
+#include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
 #include <vector>
@@ -131,18 +131,15 @@ MatchPlan decideMatch(const MatchInputs& inputs) {
     return plan; // the legs ran out first: only when the group changed between the queries
 }
 
-FlagOutcome flagGroup(db::Connection& connection, const QString& TableName, const QString& what,
+FlagOutcome flagGroup(db::Connection& connection, const QString& table, const QString& what,
                       GroupStatements& statements) {
-    try {
-        db::requireTableName(TableName);
+    return db::withContext(what, [&] {
+        db::requireTableName(table);
         db::AtomicGroup group(connection);
         const FlagOutcome outcome = match(connection, statements);
         group.commit();
         return outcome;
-    } catch (db::DbError& error) {
-        error.addContext(what);
-        throw;
-    }
+    });
 }
 
 } // namespace brenvik::flagging

@@ -78,8 +78,8 @@ public:
 
 // Matches the group's buy legs against its sell legs in one atomic group on the connection: the whole
 // call takes effect, or (on a DbError, which is rethrown with 'what' added) nothing of it does.
-// TableName is checked before any statement is sent.
-FlagOutcome flagGroup(db::Connection& connection, const QString& TableName, const QString& what,
+// The table name is checked before any statement is sent.
+FlagOutcome flagGroup(db::Connection& connection, const QString& table, const QString& what,
                       GroupStatements& statements);
 
 } // namespace brenvik::flagging

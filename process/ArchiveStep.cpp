@@ -1,17 +1,30 @@
+#include "process/ArchiveStep.h"
+
 #include "db/Names.h"
-#include "process/ProcessRun.h"
 #include "process/ProcessStatements.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
 
 namespace brenvik::process {
 
-// A copy of the finished staging table, one per to-date: a later run with the same to-date replaces it.
-void ProcessRun::writeArchive() {
-    const QString digits = archiveDigits(toDate_);
-    if (TableExists(connection_, archiveTableName(toDate_), QString::fromLatin1(db::names::schema)))
-        connection_.execute(statements::dropArchive(digits));
-    connection_.execute(statements::createArchive(digits));
+namespace {
+QString archiveWithSchema(const RunContext& context) {
+    return QString::fromLatin1(db::names::schema) + QLatin1Char('.') + archiveTableName(context.toDate);
+}
+} // namespace
+
+QString ArchiveStep::doing(const RunContext& context) const {
+    return QStringLiteral("writing the archive table ") + archiveWithSchema(context);
+}
+
+// One archive per to-date: a later run with the same to-date replaces it.
+void ArchiveStep::run(RunContext& context) {
+    const QString digits = archiveDigits(context.toDate);
+    if (TableExists(context.connection, archiveTableName(context.toDate),
+                    QString::fromLatin1(db::names::schema)))
+        context.connection.execute(statements::dropArchive(digits));
+    context.connection.execute(statements::createArchive(digits));
+    context.summary.archiveTable = archiveWithSchema(context);
 }
 
 } // namespace brenvik::process

@@ -16,13 +16,9 @@ GroupCommit::~GroupCommit() {
     if (finished_)
         return;
     try {
-        connection_.commit();
+        connection_.rollback();
     } catch (const db::DbError&) {
-        // The database may already have ended the transaction with the failure that brought us here.
-        try {
-            connection_.rollback();
-        } catch (const db::DbError&) {
-        }
+        // The database may already have ended the transaction.
     }
 }
 
@@ -32,9 +28,17 @@ void GroupCommit::unitDone() {
         commitNow();
 }
 
-void GroupCommit::finish() {
+void GroupCommit::commit() {
     connection_.commit();
     finished_ = true;
+}
+
+void GroupCommit::commitAfterFailure() noexcept {
+    try {
+        commit();
+    } catch (...) {
+        // The destructor rolls back what the database has not already ended.
+    }
 }
 
 void GroupCommit::commitNow() {
@@ -42,6 +46,17 @@ void GroupCommit::commitNow() {
     connection_.begin();
     unitsSinceCommit_ = 0;
     sinceCommit_.restart();
+}
+
+void commitInGroups(db::Connection& connection, const std::function<void(GroupCommit&)>& units) {
+    GroupCommit batch(connection);
+    try {
+        units(batch);
+    } catch (...) {
+        batch.commitAfterFailure();
+        throw;
+    }
+    batch.commit();
 }
 
 } // namespace brenvik::process

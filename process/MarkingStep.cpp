@@ -1,25 +1,28 @@
+#include "process/MarkingStep.h"
+
 #include "process/GroupCommit.h"
-#include "process/ProcessRun.h"
 #include "process/ProcessStatements.h"
 
 namespace brenvik::process {
 
-// Every pair whose quantities add up to zero over the period is flagged 'DL' whole, its 'NN' rows
-// included, and needs no matching. A NULL code or scrip is placed as an empty text and matches no row.
-void ProcessRun::markZeroSumGroups() {
-    rs_ = db::ResultSet();
-    sqlText_ = statements::zeroSumGroups();
-    rs_ = connection_.query(sqlText_);
-    GroupCommit batch(connection_);
-    while (!rs_.isEOF()) {
-        sqlText_ = statements::markGroup(rs_.field(QStringLiteral("trn_clientcd")).toText(),
-                                         rs_.field(QStringLiteral("trn_scrip")).toText());
-        connection_.execute(sqlText_);
-        ++summary_.groupsMarked;
-        rs_.MoveNext();
-        batch.unitDone();
-    }
-    batch.finish();
+QString MarkingStep::doing(const RunContext&) const {
+    return QStringLiteral("flagging 'DL' the pairs that sum to zero");
+}
+
+// The rows of such a pair need no matching; its 'NN' rows are marked too. A NULL code or scrip is placed
+// as an empty text and matches no row. The list stays in the results after the step.
+void MarkingStep::run(RunContext& context) {
+    context.openBuilt(statements::zeroSumGroups());
+    commitInGroups(context.connection, [&context](GroupCommit& batch) {
+        db::ResultSet& groups = context.results;
+        while (!groups.isEOF()) {
+            context.executeBuilt(statements::markGroup(groups.field(QStringLiteral("trn_clientcd")).toText(),
+                                                       groups.field(QStringLiteral("trn_scrip")).toText()));
+            ++context.summary.groupsMarked;
+            groups.MoveNext();
+            batch.unitDone();
+        }
+    });
 }
 
 } // namespace brenvik::process

@@ -23,4 +23,10 @@ public:
     virtual bool stopRequested() { return false; }
 };
 
+// An observer that is told nothing and never stops the run, for callers with no one to tell.
+inline ProcessObserver& silentObserver() {
+    static ProcessObserver silent;
+    return silent;
+}
+
 } // namespace brenvik::process

@@ -1,51 +1,49 @@
 #include "process/ProcessRun.h"
 
 #include "db/DbError.h"
-#include "db/Names.h"
-#include "process/ProcessStatements.h"
-#include "process/RunDates.h"
+#include "process/ArchiveStep.h"
+#include "process/DatesStep.h"
+#include "process/MarkingStep.h"
+#include "process/PairsStep.h"
+#include "process/SnapshotStep.h"
+#include "process/StagingStep.h"
 
 namespace brenvik::process {
 
-ProcessRun::ProcessRun(db::Connection& connection, QString fromDate, QString toDate, QString& sqlText,
-                       db::ResultSet& rs, ProcessObserver& observer, std::function<QString()> reportTag)
-    : connection_(connection)
-    , fromDate_(std::move(fromDate))
-    , toDate_(std::move(toDate))
-    , sqlText_(sqlText)
-    , rs_(rs)
-    , observer_(observer)
-    , flagging_{connection, std::move(reportTag), sqlText} {
-    if (!flagging_.reportTag)
-        flagging_.reportTag = [tag = process::reportTag(fromDate_, toDate_)] { return tag; };
+ProcessSteps describedSteps() {
+    return describedSteps(std::make_unique<PairsStep>());
 }
 
-template <typename Step> void ProcessRun::step(const QString& what, Step&& body) {
-    try {
-        body();
-    } catch (db::DbError& error) {
-        error.addContext(what);
-        throw;
+ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
+    ProcessSteps steps;
+    steps.push_back(std::make_unique<DatesStep>());
+    steps.push_back(std::make_unique<SnapshotStep>());
+    steps.push_back(std::make_unique<StagingStep>());
+    steps.push_back(std::make_unique<MarkingStep>());
+    steps.push_back(std::move(pairs));
+    steps.push_back(std::make_unique<ArchiveStep>());
+    return steps;
+}
+
+ProcessRun::ProcessRun(ProcessSteps steps)
+    : steps_(std::move(steps)) {}
+
+ProcessSummary ProcessRun::run(RunContext& context) {
+    context.summary = {};
+    for (const std::unique_ptr<ProcessStep>& step : steps_) {
+        try {
+            step->run(context);
+        } catch (db::DbError& error) {
+            // Asked only now: what a step is doing can change as it goes.
+            const QString what = step->doing(context);
+            if (!what.isEmpty())
+                error.addContext(what);
+            throw;
+        }
+        if (context.summary.stopped)
+            break;
     }
-}
-
-ProcessSummary ProcessRun::run() {
-    summary_ = {};
-    checkDates();
-    step(QStringLiteral("taking the snapshot SYSADM.TRNMAST_GREEK"), [this] { takeSnapshot(); });
-    step(QStringLiteral("building the staging table SYSADM.TRN_JDFLAG2"), [this] { buildStagingTable(); });
-    step(QStringLiteral("flagging 'DL' the pairs that sum to zero"), [this] { markZeroSumGroups(); });
-    flagPairs();
-    if (!summary_.stopped) {
-        const QString archive = QStringLiteral("SYSADM.") + archiveTableName(toDate_);
-        step(QStringLiteral("writing the archive table ") + archive, [this] { writeArchive(); });
-        summary_.archiveTable = archive;
-    }
-    return summary_;
-}
-
-void ProcessRun::checkDates() const {
-    requireRunDates(fromDate_, toDate_);
+    return context.summary;
 }
 
 } // namespace brenvik::process

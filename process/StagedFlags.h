@@ -6,9 +6,9 @@ namespace brenvik::process {
 
 // How many rows of the staging table carry each flag, for the summary after a run.
 struct StagedFlags {
-    qint64 offset = 0;    // 'DL'
-    qint64 open = 0;      // 'SP'
-    qint64 normal = 0;    // 'NN'
+    qint64 DL = 0;        // offset quantity
+    qint64 SP = 0;        // quantity left open
+    qint64 NN = 0;        // brokerage type NN
     qint64 unflagged = 0; // NULL
 };
 

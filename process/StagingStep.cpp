@@ -1,19 +1,22 @@
-#include "process/ProcessRun.h"
+#include "process/StagingStep.h"
+
 #include "process/ProcessStatements.h"
 
 namespace brenvik::process {
 
-// TRN_JDFLAG2 rebuilt from the snapshot: per client, scrip, trade date, brokerage type and side, the day's
-// quantity with weighted rates; then its index, which every later statement of the run selects by.
-void ProcessRun::buildStagingTable() {
-    rs_ = db::ResultSet();
-    sqlText_ = statements::stagingTableProbe();
-    rs_ = connection_.query(sqlText_);
-    if (!rs_.isEOF() || !rs_.isBOF())
-        connection_.execute(statements::dropStaging());
-    rs_ = db::ResultSet();
-    connection_.execute(statements::createStaging(fromDate_, toDate_));
-    connection_.execute(statements::createStagingIndex());
+QString StagingStep::doing(const RunContext&) const {
+    return QStringLiteral("building the staging table SYSADM.TRN_JDFLAG2");
+}
+
+// Per client, scrip, trade date, brokerage type and side, the day's quantity with weighted rates; then the
+// index, which every later statement of the run selects by.
+void StagingStep::run(RunContext& context) {
+    context.openBuilt(statements::stagingTableProbe());
+    if (!context.results.isEOF() || !context.results.isBOF())
+        context.connection.execute(statements::dropStaging());
+    context.closeResults();
+    context.connection.execute(statements::createStaging(context.fromDate, context.toDate));
+    context.connection.execute(statements::createStagingIndex());
 }
 
 } // namespace brenvik::process

@@ -20,8 +20,9 @@ class QPushButton;
 namespace brenvik::ui {
 
 // The operator window. Besides its controls it owns the shared state of the program: the one
-// connection CON1, the result set rs the Process run reuses, and SqlText, the statement most recently
-// built by the run or a trade split. The flagging and split operations are offered here and run over CON1.
+// connection CON1, the result set rs as the last Process run left it, and SqlText, the statement most
+// recently built by the run or a trade split (both handed over by the run's context). The flagging and split
+// operations are offered here and run over CON1.
 class Form1 : public QWidget {
     Q_OBJECT
 public:

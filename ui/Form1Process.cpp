@@ -79,12 +79,14 @@ void Form1::Command1_Click() {
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
     WindowProgress progress(*this, stopAfterPair_);
-    process::ProcessRun run(*CON1, fromDate, toDate, SqlText, rs, progress, [this] { return reportTag(); });
+    process::RunContext run(*CON1, fromDate, toDate, progress);
+    run.flagging.reportTag = [this] { return reportTag(); };
+    run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
     QString text = QStringLiteral("Brokerage Flag Successfully Updated");
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     try {
-        const process::ProcessSummary summary = run.run();
+        const process::ProcessSummary summary = process::ProcessRun().run(run);
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
@@ -98,6 +100,7 @@ void Form1::Command1_Click() {
         title.clear();
         icon = MessageIcon::Warning;
     }
+    rs = std::move(run.results); // the run's result set, as the run left it
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);

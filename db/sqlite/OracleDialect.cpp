@@ -1,21 +1,19 @@
 #include "db/sqlite/OracleDialect.h"
 
-#include <QRegularExpression>
-#include <cctype>
+#include "db/sqlite/OracleDialectConcatenation.h"
+#include "db/sqlite/OracleDialectTokens.h"
+
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace brenvik::db::sqlite {
 
+using namespace dialect;
+
 namespace {
-
-enum class TokenKind { Space, Text, QuotedName, Number, Word, Symbol };
-
-struct Token {
-    TokenKind kind;
-    std::string_view text; // source text; for Text the value between the quotes, '' still doubled
-};
 
 std::string textValue(std::string_view inside) {
     std::string value;
@@ -28,114 +26,6 @@ std::string textValue(std::string_view inside) {
     return value;
 }
 
-// ASCII classes, whatever the locale: SQL keywords and names are ASCII, anything above is part of a name.
-bool isDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isBlank(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-bool isWordStart(unsigned char c) {
-    return isLetter(c) || c == '_' || c >= 0x80;
-}
-bool isWordChar(unsigned char c) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
-}
-
-std::vector<Token> tokenize(std::string_view sql) {
-    std::vector<Token> tokens;
-    tokens.reserve(sql.size() / 2);
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const unsigned char c = sql[i];
-        const std::size_t start = i;
-        if (isBlank(c)) {
-            while (i < n && isBlank(static_cast<unsigned char>(sql[i])))
-                ++i;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            // A comment is kept as blank space: nothing inside it is adapted.
-            while (i < n && sql[i] != '\n')
-                ++i;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            i = end == std::string::npos ? n : end + 2;
-            tokens.push_back({TokenKind::Space, sql.substr(start, i - start)});
-        } else if (c == '\'') {
-            ++i;
-            while (i < n) {
-                if (sql[i] == '\'') {
-                    if (i + 1 < n && sql[i + 1] == '\'') {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            tokens.push_back({TokenKind::Text, sql.substr(start + 1, i - start - 1)});
-            i = std::min(n, i + 1);
-        } else if (c == '"') {
-            ++i;
-            while (i < n && sql[i] != '"')
-                ++i;
-            i = std::min(n, i + 1);
-            tokens.push_back({TokenKind::QuotedName, sql.substr(start, i - start)});
-        } else if (isDigit(c) || (c == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(sql[i + 1])))) {
-            while (i < n && (isDigit(static_cast<unsigned char>(sql[i])) || sql[i] == '.'))
-                ++i;
-            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
-                std::size_t j = i + 1;
-                if (j < n && (sql[j] == '+' || sql[j] == '-'))
-                    ++j;
-                if (j < n && isDigit(static_cast<unsigned char>(sql[j]))) {
-                    i = j;
-                    while (i < n && isDigit(static_cast<unsigned char>(sql[i])))
-                        ++i;
-                }
-            }
-            tokens.push_back({TokenKind::Number, sql.substr(start, i - start)});
-        } else if (isWordStart(c)) {
-            while (i < n && isWordChar(static_cast<unsigned char>(sql[i])))
-                ++i;
-            tokens.push_back({TokenKind::Word, sql.substr(start, i - start)});
-        } else {
-            // Two-character operators stay together so that "<>" or "||" is never split.
-            std::size_t len = 1;
-            if (i + 1 < n) {
-                const char d = sql[i + 1];
-                if ((c == '<' && (d == '>' || d == '=')) ||
-                    ((c == '>' || c == '!' || c == '=') && d == '=') || (c == '|' && d == '|'))
-                    len = 2;
-            }
-            i += len;
-            tokens.push_back({TokenKind::Symbol, sql.substr(start, len)});
-        }
-    }
-    return tokens;
-}
-
-bool equalsWord(const Token& t, std::string_view word) {
-    if (t.kind != TokenKind::Word || t.text.size() != word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(t.text[i])) != word[i])
-            return false;
-    return true;
-}
-
-std::string lower(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string sqlTextLiteral(std::string_view value) {
     std::string out = "'";
     for (char c : value) {
@@ -144,13 +34,6 @@ std::string sqlTextLiteral(std::string_view value) {
             out += '\'';
     }
     return out + "'";
-}
-
-// Index of the next token that is not blank, or tokens.size().
-std::size_t nextSignificant(const std::vector<Token>& tokens, std::size_t i) {
-    while (i < tokens.size() && tokens[i].kind == TokenKind::Space)
-        ++i;
-    return i;
 }
 
 bool isDataStatement(const std::vector<Token>& tokens) {
@@ -177,26 +60,104 @@ std::optional<AdaptedStatement::Parameter> numberParameter(std::string_view text
     return std::nullopt;
 }
 
+// Numbers that must stay literals, because SQLite reads them as part of the statement's shape:
+// - a bare integer that is a whole item of ORDER BY is a column position ("order by 2" sorts by the
+//   second column); bound, it would be a constant and the sort would be lost. Any other number, inside a
+//   subquery of that clause too, is a value as elsewhere. GROUP BY is treated alike: SQLite reads a bare
+//   integer there as a position too (Oracle would read a constant; the statements never group by one);
+// - the size of a type, "CAST(x AS NUMBER(10,2))": SQLite's grammar takes no parameter there.
+class LiteralNumbers {
+public:
+    explicit LiteralNumbers(const std::vector<Token>& tokens)
+        : tokens_(tokens) {}
+
+    // Follows the clauses: called for every significant token, in order.
+    void pass(std::size_t i) {
+        const Token& t = tokens_[i];
+        if (isSymbol(t, "(")) {
+            const std::size_t type = previous(i);
+            enter(valid(type) && tokens_[type].kind == TokenKind::Word && valid(previous(type)) &&
+                  equalsWord(tokens_[previous(type)], "as"));
+        } else if (isSymbol(t, ")")) {
+            leave();
+        } else if (equalsWord(t, "by")) {
+            const std::size_t p = previous(i);
+            if (valid(p) && (equalsWord(tokens_[p], "order") || equalsWord(tokens_[p], "group")))
+                set(sortClause_, true);
+        } else if (endsClause(t)) {
+            set(sortClause_, false);
+        }
+    }
+
+    bool staysLiteral(std::size_t i) const { return at(typeSize_) || isSortPosition(i); }
+
+private:
+    // One bit per nesting level (the statements nest far less deep than 64), so that following the
+    // clauses costs no allocation.
+    using Levels = std::uint64_t;
+    bool at(Levels levels) const { return (levels >> depth_) & 1u; }
+    void set(Levels& levels, bool on) {
+        levels = on ? levels | (Levels(1) << depth_) : levels & ~(Levels(1) << depth_);
+    }
+    void enter(bool typeSize) {
+        depth_ = std::min(depth_ + 1, 63);
+        set(sortClause_, false);
+        set(typeSize_, typeSize);
+    }
+    void leave() { depth_ = std::max(depth_ - 1, 0); }
+
+    bool valid(std::size_t i) const { return i < tokens_.size(); }
+    std::size_t previous(std::size_t i) const { return previousSignificant(tokens_, i); }
+
+    bool isSortPosition(std::size_t i) const {
+        if (!at(sortClause_) || tokens_[i].text.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        const std::size_t p = previous(i);
+        const std::size_t n = nextSignificant(tokens_, i + 1);
+        const bool startsItem = valid(p) && (equalsWord(tokens_[p], "by") || isSymbol(tokens_[p], ","));
+        const bool endsItem = !valid(n) || isSymbol(tokens_[n], ",") || isSymbol(tokens_[n], ")") ||
+                              isSymbol(tokens_[n], ";") || tokens_[n].kind == TokenKind::Word; // ASC, LIMIT
+        return startsItem && endsItem;
+    }
+
+    static bool endsClause(const Token& t) {
+        static constexpr std::array<std::string_view, 12> words = {"having", "limit",     "offset", "fetch",
+                                                                   "union",  "intersect", "except", "minus",
+                                                                   "select", "from",      "where",  "window"};
+        for (std::string_view word : words)
+            if (equalsWord(t, word))
+                return true;
+        return false;
+    }
+
+    const std::vector<Token>& tokens_;
+    int depth_ = 0;
+    Levels sortClause_ = 0; // inside ORDER BY or GROUP BY
+    Levels typeSize_ = 0;   // between the brackets of a type's size
+};
+
 } // namespace
 
 AdaptedStatement adaptStatement(const QString& oracleSql) {
     const std::string source = oracleSql.toStdString();
     const std::vector<Token> tokens = tokenize(source);
     const bool parameterize = isDataStatement(tokens);
+    const ConcatenationWrapping wrapping = concatenationWrapping(tokens);
+    LiteralNumbers literalNumbers(tokens);
     AdaptedStatement out;
     out.sql.reserve(oracleSql.size() + 16);
-    bool inOrderOrGroupBy = false;
-    const Token* previousWord = nullptr;
 
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // Writes token i and returns the last token it stands for.
+    const auto write = [&](std::size_t i) -> std::size_t {
         const Token& t = tokens[i];
         switch (t.kind) {
         case TokenKind::Space:
+        case TokenKind::QuotedName:
             out.sql += t.text;
-            continue;
+            return i;
         case TokenKind::Text:
             if (t.text.empty()) {
-                out.sql += "NULL"; // Oracle reads the empty text as NULL
+                out.sql += "NULL"; // Oracle has no empty text: '' is NULL
             } else if (parameterize) {
                 out.sql += '?';
                 out.parameters.emplace_back(textValue(t.text));
@@ -205,81 +166,51 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
                 out.sql += t.text;
                 out.sql += '\'';
             }
-            continue;
+            return i;
         case TokenKind::Number:
-            if (parameterize && !inOrderOrGroupBy) {
+            if (parameterize && !literalNumbers.staysLiteral(i)) {
                 if (auto p = numberParameter(t.text)) {
                     out.sql += '?';
                     out.parameters.push_back(*p);
-                    continue;
+                    return i;
                 }
             }
             out.sql += t.text;
-            continue;
-        case TokenKind::QuotedName:
-            out.sql += t.text;
-            continue;
+            return i;
         case TokenKind::Symbol:
-            if (t.text == "/") {
-                out.sql += "*1.0/"; // same precedence and associativity as "/", so only the division changes
-                continue;
-            }
-            out.sql += t.text;
-            continue;
+            // Oracle's NUMBER division does not truncate; "*1.0/" has the precedence and associativity of
+            // "/", so only the division changes.
+            out.sql += t.text == "/" ? std::string_view("*1.0/") : t.text;
+            return i;
         case TokenKind::Word:
             break;
         }
-
-        // A word: schema prefix, sequence call, or a plain name or keyword.
         const std::size_t dot = nextSignificant(tokens, i + 1);
-        const bool followedByDot =
-            dot < tokens.size() && tokens[dot].kind == TokenKind::Symbol && tokens[dot].text == ".";
+        const bool followedByDot = dot < tokens.size() && isSymbol(tokens[dot], ".");
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
+        // The file is the schema SYSADM: "SYSADM." before a name is dropped.
         if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
-            tokens[after].kind == TokenKind::Word) {
-            i = after - 1; // drop "SYSADM." and go on with the name after it
-            continue;
-        }
+            tokens[after].kind == TokenKind::Word)
+            return after - 1;
+        // A sequence lives in the file's sequence table: "X.nextval" is a call that takes its next number.
         if (followedByDot && after < tokens.size() && equalsWord(tokens[after], "nextval")) {
             out.sql += "brenvik_nextval(" + sqlTextLiteral(lower(t.text)) + ")";
-            i = after;
-            continue;
+            return after;
         }
-        if (equalsWord(t, "by") && previousWord &&
-            (equalsWord(*previousWord, "order") || equalsWord(*previousWord, "group")))
-            inOrderOrGroupBy = true;
-        else if (equalsWord(t, "having") || equalsWord(t, "limit") || equalsWord(t, "union") ||
-                 equalsWord(t, "select") || equalsWord(t, "from") || equalsWord(t, "where"))
-            inOrderOrGroupBy = false;
-        previousWord = &t;
         out.sql += t.text;
+        return i;
+    };
+
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Space)
+            literalNumbers.pass(i);
+        if (!wrapping.before.empty())
+            out.sql += wrapping.before[i];
+        i = write(i);
+        if (!wrapping.after.empty())
+            out.sql += wrapping.after[i];
     }
     return out;
-}
-
-SequenceCommand sequenceCommand(const QString& oracleSql) {
-    static const QRegularExpression create(
-        QStringLiteral(
-            R"(^\s*create\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)(?:\s+start\s+with\s+(\d+))?[^;]*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression drop(
-        QStringLiteral(R"(^\s*drop\s+sequence\s+(?:sysadm\s*\.\s*)?([A-Za-z][A-Za-z0-9_$#]*)\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    SequenceCommand command;
-    // Most statements are neither: a look at the first word spares them the expressions.
-    const QStringView head = QStringView(oracleSql).trimmed();
-    if (!head.startsWith(u"create", Qt::CaseInsensitive) && !head.startsWith(u"drop", Qt::CaseInsensitive))
-        return command;
-    if (auto m = create.match(oracleSql); m.hasMatch()) {
-        command.kind = SequenceCommand::Kind::Create;
-        command.name = m.captured(1).toLower().toStdString();
-        if (!m.captured(2).isEmpty())
-            command.startWith = m.captured(2).toLongLong();
-    } else if (auto d = drop.match(oracleSql); d.hasMatch()) {
-        command.kind = SequenceCommand::Kind::Drop;
-        command.name = d.captured(1).toLower().toStdString();
-    }
-    return command;
 }
 
 } // namespace brenvik::db::sqlite

@@ -8,13 +8,13 @@ namespace brenvik::flagging::cash {
 // Matches one client's unflagged buys of one scrip against the sells in trade-date order: offset quantity
 // 'DL', left-over quantity 'SP', the crossing leg cut and its remainder inserted by CAP_SplitTrd2.
 // Atomic: every statement of the call takes effect, or none does.
-FlagOutcome cap_setBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
-                          const QString& Scrip);
+FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
+                          const QString& scrip);
 
 // Insert the remainder row of a cut leg, flagged 'SP' (CAP_SplitTrd2) or 'DL' (CAP_SplitTrd).
-void CAP_SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                   const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
-void CAP_SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                  const db::Decimal& QTY, const QString& client, const QString& SYMBOL);
+void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
+                   const db::Decimal& quantity, const QString& client, const QString& symbol);
+void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
+                  const db::Decimal& quantity, const QString& client, const QString& symbol);
 
 } // namespace brenvik::flagging::cash

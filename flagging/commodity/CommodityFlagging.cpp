@@ -4,33 +4,33 @@
 
 namespace brenvik::flagging::commodity {
 
-FlagOutcome CommsetBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
-                          const QString& Scrip, const QString& optiontype, const QString& strike,
-                          int MULTIPLIER) {
+FlagOutcome CommsetBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
+                          const QString& scrip, const QString& optionType, const QString& strike,
+                          int multiplier) {
     // The same statements as a derivatives contract; only the split differs.
-    ContractStatements statements(TableName, ContractKey::quoted(client, Scrip, optiontype, strike),
+    ContractStatements statements(table, ContractKey::quoted(client, scrip, optionType, strike),
                                   [&](const QString& rowId, const db::Decimal& remainder) {
-                                      COMMSplitTrd2(context, TableName, rowId, remainder, client, Scrip,
-                                                    optiontype, strike, MULTIPLIER);
+                                      COMMSplitTrd2(context, table, rowId, remainder, client, scrip,
+                                                    optionType, strike, multiplier);
                                   });
-    return flagGroup(context.connection, TableName, contractContext(client, Scrip, optiontype, strike),
+    return flagGroup(context.connection, table, contractContext(client, scrip, optionType, strike),
                      statements);
 }
 
 // The remainder row copies the cut row's MULTIPLIER; the argument is not used.
-void COMMSplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                   const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&,
-                   int) {
-    insertContractRemainder(context, TableName, ROWID, QTY,
+void COMMSplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
+                   const db::Decimal& quantity, const QString&, const QString&, const QString&,
+                   const QString&, int) {
+    insertContractRemainder(context, table, rowId, quantity,
                             {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
                              "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
                              " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"});
 }
 
-void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                  const db::Decimal& QTY, const QString&, const QString&, const QString&, const QString&,
+void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
+                  const db::Decimal& quantity, const QString&, const QString&, const QString&, const QString&,
                   int) {
-    insertContractRemainder(context, TableName, ROWID, QTY,
+    insertContractRemainder(context, table, rowId, quantity,
                             {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
                              "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
                              " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER "});

@@ -7,15 +7,15 @@ namespace brenvik::flagging::commodity {
 
 // One commodity contract: offset quantity 'NN', open quantity 'DL'; remainder rows through COMMSplitTrd2,
 // which copies the cut row's MULTIPLIER. The MULTIPLIER argument changes nothing.
-FlagOutcome CommsetBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
-                          const QString& Scrip, const QString& optiontype, const QString& strike,
-                          int MULTIPLIER);
+FlagOutcome CommsetBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
+                          const QString& scrip, const QString& optionType, const QString& strike,
+                          int multiplier);
 
-void COMMSplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                   const db::Decimal& QTY, const QString& client, const QString& SYMBOL,
-                   const QString& optiontype, const QString& strike, int MULTIPLIER);
-void COMMSplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-                  const db::Decimal& QTY, const QString& client, const QString& SYMBOL,
-                  const QString& optiontype, const QString& strike, int MULTIPLIER);
+void COMMSplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
+                   const db::Decimal& quantity, const QString& client, const QString& symbol,
+                   const QString& optionType, const QString& strike, int multiplier);
+void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
+                  const db::Decimal& quantity, const QString& client, const QString& symbol,
+                  const QString& optionType, const QString& strike, int multiplier);
 
 } // namespace brenvik::flagging::commodity

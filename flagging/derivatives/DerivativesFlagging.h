@@ -7,19 +7,19 @@ namespace brenvik::flagging::derivatives {
 
 // One contract (client, security, option type, strike) of a derivatives table over every trade date:
 // offset quantity 'NN', open quantity 'DL'; remainder rows through SplitTrd2.
-FlagOutcome setBFlag2(FlaggingContext& context, const QString& TableName, const QString& client,
-                      const QString& Scrip, const QString& optiontype, const QString& strike);
+FlagOutcome setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
+                      const QString& scrip, const QString& optionType, const QString& strike);
 
 // The same contract on one trade date, recomputed from scratch; remainder rows through SplitTrd ('NN').
-FlagOutcome setBFlag(FlaggingContext& context, const QString& TableName, const QString& TradeDate,
-                     const QString& client, const QString& Scrip, const QString& optiontype,
+FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const QString& tradeDate,
+                     const QString& client, const QString& scrip, const QString& optionType,
                      const QString& strike);
 
-void SplitTrd2(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-               const db::Decimal& QTY, const QString& client, const QString& SYMBOL,
-               const QString& optiontype, const QString& strike);
-void SplitTrd(FlaggingContext& context, const QString& TableName, const QString& ROWID,
-              const db::Decimal& QTY, const QString& client, const QString& SYMBOL, const QString& optiontype,
-              const QString& strike);
+void SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
+               const db::Decimal& quantity, const QString& client, const QString& symbol,
+               const QString& optionType, const QString& strike);
+void SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
+              const db::Decimal& quantity, const QString& client, const QString& symbol,
+              const QString& optionType, const QString& strike);
 
 } // namespace brenvik::flagging::derivatives

@@ -1,14 +1,12 @@
 // The pieces of the database layer that every statement passes through: quoting, table names, exact
-// numbers, result sets and atomic groups.
-#include "db/AtomicGroup.h"
+// numbers and error texts. What the backends do with statements is checked in test_backends.
 #include "db/DbError.h"
+#include "db/Decimal.h"
 #include "db/Quoting.h"
-#include "support/TestDatabase.h"
 
 #include <QTest>
 
 using namespace brenvik::db;
-using brenvik::test::TestDatabase;
 
 class DatabaseLayerTest : public QObject {
     Q_OBJECT
@@ -30,15 +28,6 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, inside);
         QCOMPARE(quoted(value), inside);
-    }
-
-    void aQuotedValueStaysOneLiteral() {
-        TestDatabase db;
-        db.run({"create table SYSADM.t (code TEXT, f TEXT)", "insert into SYSADM.t values ('A', NULL)",
-                "insert into SYSADM.t values ('B', NULL)"});
-        const QString hostile = "A' or 'x'='x";
-        db.run({"update SYSADM.t set f='DL' where code='" + quoted(hostile) + "'"});
-        QCOMPARE(db.scalar("select count(*) from SYSADM.t where f='DL'"), QString("0"));
     }
 
     void tableNamesMustBePlainIdentifiers_data() {
@@ -97,73 +86,6 @@ private slots:
         QVERIFY(!parseDecimal(u""));
         QVERIFY(!parseDecimal(u"1;2"));
         QCOMPARE(decimalText(*parseDecimal(u"-0030.500")), QString("-30.5"));
-    }
-
-    void resultSetStartsOnTheFirstRow() {
-        TestDatabase db;
-        db.run({"create table SYSADM.t (trn_clientcd TEXT, trn_scrip TEXT)"});
-        ResultSet empty = db.connection().query("select trn_clientcd from SYSADM.t");
-        QVERIFY(empty.isEOF());
-        QVERIFY(empty.isBOF());
-        db.run({"insert into SYSADM.t values ('C1', 'S1')", "insert into SYSADM.t values ('C2', NULL)"});
-        ResultSet rows = db.connection().query("select trn_clientcd, trn_scrip from SYSADM.t order by 1");
-        QVERIFY(!rows.isEOF());
-        QVERIFY(!rows.isBOF());
-        QCOMPARE(rows.field("TRN_CLIENTCD").toText(), QString("C1"));
-        QCOMPARE(rows.field(1).toText(), QString("S1"));
-        rows.MoveNext();
-        QVERIFY(rows.field("trn_scrip").isNull());
-        rows.MoveNext();
-        QVERIFY(rows.isEOF());
-        QVERIFY_THROWS_EXCEPTION(DbError, rows.field(0));
-    }
-
-    void atomicGroupUndoesEverythingWithoutCommit() {
-        TestDatabase db;
-        db.run({"create table SYSADM.t (n NUMBER)"});
-        try {
-            AtomicGroup group(db.connection());
-            db.run({"insert into SYSADM.t values (1)",
-                    "insert into SYSADM.t select SYSADM.sysdbsequence.nextval",
-                    "insert into SYSADM.missing values (3)"});
-            group.commit();
-        } catch (const DbError&) {
-        }
-        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), QString("0"));
-        QVERIFY(!db.connection().inTransaction());
-    }
-
-    void atomicGroupInsideATransactionIsASavepoint() {
-        TestDatabase db;
-        db.run({"create table SYSADM.t (n NUMBER)"});
-        Connection& con = db.connection();
-        con.begin();
-        {
-            AtomicGroup kept(con);
-            con.execute("insert into SYSADM.t values (1)");
-            kept.commit();
-        }
-        {
-            AtomicGroup undone(con);
-            con.execute("insert into SYSADM.t values (2)");
-        }
-        QVERIFY(con.inTransaction());
-        con.commit();
-        QCOMPARE(db.scalar("select sum(n) from SYSADM.t"), QString("1"));
-    }
-
-    void traceRecordsTheTextsAsBuiltButNotTransactionControl() {
-        TestDatabase db;
-        QStringList traced;
-        db.connection().setTraceHook([&](const QString& sql) { traced << sql; });
-        {
-            AtomicGroup group(db.connection());
-            db.run({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('')"});
-            group.commit();
-        }
-        db.connection().query("select code from SYSADM.t");
-        QCOMPARE(traced, QStringList({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('')",
-                                      "select code from SYSADM.t"}));
     }
 
     void errorsSayWhatWasBeingDone() {

@@ -14,6 +14,111 @@ class EmbeddedDialectTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Statements as Oracle runs them and the result Oracle gives: the dialect's table of cases.
+    void resultsAreOracles_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QStringList twoRows = {
+            "create table SYSADM.t (a TEXT, b NUMBER, c TEXT)", "create table SYSADM.u (x NUMBER, y NUMBER)",
+            "insert into SYSADM.t values ('late', 2, NULL)", "insert into SYSADM.t values ('early', 1, 'c')",
+            "insert into SYSADM.u values (7, 1)"};
+        QTest::newRow("sort position after a subquery with a value")
+            << twoRows << "select a, b from SYSADM.t order by (select max(x) from SYSADM.u where y = 1), 2"
+            << "early";
+        QTest::newRow("sort position with a direction")
+            << twoRows << "select a, b from SYSADM.t order by 2 desc, 1"
+            << "late";
+        QTest::newRow("value inside a sort expression")
+            << twoRows << "select a from SYSADM.t order by (b - 2) * (b - 2), a"
+            << "late";
+        QTest::newRow("size of a type")
+            << twoRows << "select cast(b * 2.5 as NUMBER(10, 2)) from SYSADM.t where b = 1"
+            << "2.5";
+        QTest::newRow("empty text inside a concatenation")
+            << twoRows << "select 'x' || '' || a from SYSADM.t where b = 1"
+            << "xearly";
+        QTest::newRow("NULL column inside a concatenation")
+            << twoRows << "select a || '-' || c || '.' from SYSADM.t order by b desc"
+            << "late-.";
+        QTest::newRow("concatenation of NULLs is NULL")
+            << twoRows << "select nvl(c || '' || c, 'is null') from SYSADM.t where b = 2"
+            << "is null";
+        QTest::newRow("concatenation to an empty result is NULL")
+            << twoRows << "select nvl(substr(a, 10) || c, 'is null') from SYSADM.t where b = 2"
+            << "is null";
+        QTest::newRow("function calls and qualified names as operands")
+            << twoRows << "select upper(T.a) || nvl(T.c, '') || SYSADM.T.b from SYSADM.t T where b = 2"
+            << "LATE2";
+        QTest::newRow("nested and bracketed concatenations")
+            << twoRows << "select ((c || a) || (c || b)) || c from SYSADM.t where b = 2"
+            << "late2";
+        QTest::newRow("CASE and a signed number as operands")
+            << twoRows << "select case when c is null then 'none' end || -b || c from SYSADM.t where b = 2"
+            << "none-2";
+        QTest::newRow("concatenations inside a list, a CAST as operand")
+            << twoRows
+            << "select count(*) from SYSADM.t where a || c in ('la' || 'te', 'x') or cast(b as TEXT) || c = "
+               "'1c'"
+            << "2";
+        QTest::newRow("START WITH after INCREMENT BY")
+            << QStringList{"create sequence SYSADM.s INCREMENT BY 1 START WITH 5"}
+            << "select SYSADM.s.nextval from DUAL"
+            << "5";
+        QTest::newRow("START WITH after other options")
+            << QStringList{"CREATE SEQUENCE s NOCACHE CACHE 20 START WITH 3 NOMAXVALUE"}
+            << "select s.nextval from DUAL"
+            << "3";
+        QTest::newRow("starts at MINVALUE")
+            << QStringList{"CREATE SEQUENCE SYSADM . s MINVALUE 10 MAXVALUE 99 NOCYCLE ORDER"}
+            << "select SYSADM.s.nextval from DUAL"
+            << "10";
+    }
+    void resultsAreOracles() {
+        QFETCH(QStringList, setup);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        TestDatabase db;
+        db.run(setup);
+        QCOMPARE(db.scalar(query), expected);
+    }
+
+    void sequencesTheFileCannotKeepAreRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("step of two") << "CREATE SEQUENCE s INCREMENT BY 2"
+                                     << "INCREMENT BY 1 only";
+        QTest::newRow("cycling") << "CREATE SEQUENCE s MAXVALUE 9 CYCLE"
+                                 << "CYCLE";
+        QTest::newRow("below the least value") << "CREATE SEQUENCE s START WITH 0"
+                                               << "less than MINVALUE";
+        QTest::newRow("above the greatest value") << "CREATE SEQUENCE s START WITH 10 MAXVALUE 9"
+                                                  << "more than MAXVALUE";
+        QTest::newRow("option given twice") << "CREATE SEQUENCE s START WITH 1 START WITH 2"
+                                            << "twice";
+        QTest::newRow("unknown option") << "CREATE SEQUENCE s STEP 1"
+                                        << "unknown option STEP";
+        QTest::newRow("WITH missing") << "CREATE SEQUENCE s START 5"
+                                      << "followed by with";
+        QTest::newRow("number missing") << "CREATE SEQUENCE s START WITH x"
+                                        << "whole number";
+        QTest::newRow("drop with more") << "DROP SEQUENCE SYSADM.sysdbsequence CASCADE"
+                                        << "unexpected CASCADE";
+    }
+    void sequencesTheFileCannotKeepAreRefused() {
+        QFETCH(QString, statement);
+        QFETCH(QString, reason);
+        TestDatabase db;
+        try {
+            db.run({statement});
+            QFAIL("the statement was accepted");
+        } catch (const DbError& error) {
+            QVERIFY2(error.databaseText().contains(reason), qPrintable(error.databaseText()));
+            QCOMPARE(error.statement(), statement);
+        }
+        QCOMPARE(db.scalar("select count(*) from brenvik_sequences"), QString("1"));
+    }
+
     void schemaPrefixNamesTheFilesOwnTables() {
         TestDatabase db;
         db.run({"create table SYSADM.trnmast (TRN_QTY NUMBER, trn_clientcd VARCHAR2(10))",

@@ -4,6 +4,7 @@
 // Rows are written as "day qty flag" ("-" for NULL); every row gets its own prices, numbers and
 // multiplier, so a remainder row shows which row it copied.
 
+#include "db/Quoting.h"
 #include "flagging/FlaggingFixture.h"
 #include "sample/TradeTables.h"
 
@@ -20,8 +21,7 @@ struct Contract {
 };
 
 inline QString literal(const QString& value) {
-    return QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''")) +
-           QLatin1Char('\'');
+    return QLatin1Char('\'') + db::quoted(value) + QLatin1Char('\'');
 }
 
 // Commodity tables (named COMM...) carry MULTIPLIER.

@@ -7,16 +7,18 @@
 #include "flagging/FlaggingContext.h"
 #include "support/TestDatabase.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace brenvik::test::flagging {
 
 inline const QString reportTag = QStringLiteral("01-04-2022-30-04-2022");
 
-// What the window gives a flagging call: its connection, the date boxes, its SqlText.
+// What the window gives a flagging call: its connection, the date boxes, and its SqlText, which keeps the
+// last text a split built.
 struct Window {
     explicit Window(db::Connection& connection)
-        : context{connection, [this] { return tag; }, sqlText} {}
+        : context{connection, [this] { return tag; }, [this](const QString& sql) { sqlText = sql; }} {}
     QString tag = reportTag;
     QString sqlText;
     brenvik::flagging::FlaggingContext context;
@@ -71,6 +73,23 @@ inline QString rowsText(db::Connection& connection, const QString& sql) {
         rows.append(fields.join(QLatin1Char(' ')));
     }
     return rows.join(QStringLiteral("; "));
+}
+
+// The texts with "@qty@" replaced by the rowid of the row of the table with that quantity; read before a
+// call changes any row.
+inline QStringList withRowIds(TestDatabase& db, const QString& table, QStringList texts) {
+    static const QRegularExpression marker(QStringLiteral("@(-?\\d+)@"));
+    for (QString& text : texts)
+        for (QRegularExpressionMatch m = marker.match(text); m.hasMatch(); m = marker.match(text))
+            text.replace(m.captured(0),
+                         db.scalar(QStringLiteral("select rowid from SYSADM.%1 where trn_qty=%2")
+                                       .arg(table, m.captured(1))));
+    return texts;
+}
+
+// The split's insert among the texts sent, which the window's SqlText keeps; empty when none was cut.
+inline QString splitText(const QStringList& texts) {
+    return texts.filter(QRegularExpression(QStringLiteral("^ insert into "))).value(0);
 }
 
 // The exact sum of the quantity column over the rows a query returns.

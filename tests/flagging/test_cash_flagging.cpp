@@ -3,6 +3,7 @@
 #include "flagging/FlaggingFixture.h"
 
 #include "db/DbError.h"
+#include "db/Quoting.h"
 #include "flagging/cash/CashFlagging.h"
 
 #include <QTest>
@@ -34,16 +35,14 @@ void insertRows(test::TestDatabase& db, const QString& client, const QString& sc
         db.run(
             {QStringLiteral("insert into SYSADM.TRN_JDFLAG2 values ('01-04-2022-30-04-2022', '%1', %2, 'DL', "
                             "'%3', 0, %4, %5, %5, 0, 'NORMAL', 'DL', 0, 0, 0, 0, 0, 0, 0, 'NORMAL', %6)")
-                 .arg(QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")), storedDate(f[0]),
-                      QString(client).replace(QLatin1Char('\''), QStringLiteral("''")), sqlValue(f[1], false),
+                 .arg(db::quoted(scrip), storedDate(f[0]), db::quoted(client), sqlValue(f[1], false),
                       sqlValue(f[2], false), sqlValue(f[3], true))});
     }
 }
 
 QString groupFilter(const QString& client, const QString& scrip) {
     return QStringLiteral(" from SYSADM.TRN_JDFLAG2 where TRN_CLIENTCD='%1' and TRN_SCRIP='%2'")
-        .arg(QString(client).replace(QLatin1Char('\''), QStringLiteral("''")),
-             QString(scrip).replace(QLatin1Char('\''), QStringLiteral("''")));
+        .arg(db::quoted(client), db::quoted(scrip));
 }
 
 // The group's rows in the order they were written (remainder rows last): "qty flag".
@@ -74,10 +73,8 @@ private slots:
     void flagsTheGroup_data();
     void flagsTheGroup();
     void remainderRowCopiesTheCutRow();
-    void sendsTheTextsOfTheWorkedExample();
-    void sendsTheTextsOfTheMirroredExample();
-    void sendsTheTextOfEachWholeGroupRule_data();
-    void sendsTheTextOfEachWholeGroupRule();
+    void sendsTheDocumentedTexts_data();
+    void sendsTheDocumentedTexts();
     void splitTwinsDifferOnlyInTheFlag();
     void failedSplitLeavesTheGroupAsItWas();
     void failureInsideTheCallersTransactionUndoesOnlyTheCall();
@@ -187,219 +184,190 @@ void CashFlaggingTest::remainderRowCopiesTheCutRow() {
     QVERIFY(db.scalar("select TRN_SLNO from SYSADM.TRN_JDFLAG2 where JDFLAG1='SP'").toLongLong() > 0);
 }
 
-void CashFlaggingTest::sendsTheTextsOfTheWorkedExample() {
-    test::TestDatabase db;
-    createStagingTable(db);
-    insertRows(db, "C01", "INFY", "1 100 10 -; 2 50 10 -; 3 -120 10 -");
-    const QString b1 = rowIdOf(db, "100"), b2 = rowIdOf(db, "50");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+namespace {
 
-    cap_setBFlag2(window.context, table, "C01", "INFY");
+// The texts of one client and scrip of TRN_JDFLAG2, each written out once as the documentation gives it:
+// the client already quoted, "@qty@" in place of the rowid of the row of that quantity.
+struct CashTexts {
+    QString c;
+    QString s = QStringLiteral("INFY");
 
-    const QString split = QString(" insert into SYSADM."
-                                  "TRN_JDFLAG2"
-                                  "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
-                                  " TRN_MKTRATE,TRN_NETRATE,"
-                                  "JDFLAG1,TRN_orgclientid)"
-                                  " select '"
-                                  "01-04-2022"
-                                  "-"
-                                  "30-04-2022"
-                                  "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
-                                  "30"
-                                  ","
-                                  " TRN_MKTRATE,TRN_NETRATE,"
-                                  " 'SP',TRN_orgclientid"
-                                  " From SYSADM."
-                                  "TRN_JDFLAG2"
-                                  " where rowid='") +
-                          b2 + "'";
-    const QStringList expected = {
-        " update SYSADM."
-        "TRN_JDFLAG2"
-        " set jdflag1=null where "
-        " trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "' AND TRN_MKTRATE <>0 and jdflag1='DL'",
-        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "TRN_JDFLAG2"
-        " where "
-        " trn_qty>0 and trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "' AND TRN_MKTRATE <>0   and jdflag1 IS NULL   ",
-        " select rowid,trn_qty from SYSADM."
-        "TRN_JDFLAG2"
-        " where "
-        " trn_qty>0 and trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'   and jdflag1 IS NULL  "
-        " order by TRn_DATE ",
-        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "TRN_JDFLAG2"
-        " where "
-        " trn_qty<0 and trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'  and jdflag1 IS NULL  ",
-        " select rowid,trn_qty from SYSADM."
-        "TRN_JDFLAG2"
-        " where "
-        " trn_qty<0 and trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'   and jdflag1 IS NULL  "
-        " order by TRn_DATE ",
-        "update SYSADM."
-        "TRN_JDFLAG2"
-        " set jdflag1='DL' where TRN_CLIENTCD='"
-        "C01"
-        "'"
-        "  and trn_scrip='"
-        "INFY"
-        "' and trn_qty<0     and jdflag1 IS NULL  ",
-        QString("update SYSADM."
-                "TRN_JDFLAG2"
-                " set jdflag1='DL' where rowid='") +
-            b1 + "'",
-        QString("update SYSADM."
-                "TRN_JDFLAG2"
-                " set jdflag1='DL',trn_qty="
-                "20"
-                "  where rowid='") +
-            b2 + "'",
-        split,
-        "update SYSADM."
-        "TRN_JDFLAG2"
-        " set jdflag1='SP' where "
-        "  trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'   and jdflag1 IS NULL  and trn_qty>0  ",
-    };
-    QCOMPARE(recorder.sent, expected);
-    QCOMPARE(window.sqlText, split);
-}
-
-void CashFlaggingTest::sendsTheTextsOfTheMirroredExample() {
-    test::TestDatabase db;
-    createStagingTable(db);
-    insertRows(db, "C01", "INFY", "1 80 10 -; 2 -50 10 -; 3 -60 10 -");
-    const QString s1 = rowIdOf(db, "-50"), s2 = rowIdOf(db, "-60");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
-
-    cap_setBFlag2(window.context, table, "C01", "INFY");
-
-    // After R and the four queries of the worked example: SS, M, CS, the split, FS.
-    const QStringList expected = {
-        "update SYSADM."
-        "TRN_JDFLAG2"
-        " set jdflag1='DL' where "
-        "  trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'   and jdflag1 IS NULL  and trn_qty>0      ",
-        QString("update SYSADM."
-                "TRN_JDFLAG2"
-                " set jdflag1='DL' where rowid='") +
-            s1 + "'",
-        QString(" update SYSADM."
-                "TRN_JDFLAG2"
-                " set jdflag1='DL',trn_qty="
-                "-30"
-                " where rowid='") +
-            s2 + "'",
-        QString(" insert into SYSADM."
-                "TRN_JDFLAG2"
-                "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
-                " TRN_MKTRATE,TRN_NETRATE,"
-                "JDFLAG1,TRN_orgclientid)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
-                "-30"
-                ","
-                " TRN_MKTRATE,TRN_NETRATE,"
-                " 'SP',TRN_orgclientid"
-                " From SYSADM."
-                "TRN_JDFLAG2"
-                " where rowid='") +
-            s2 + "'",
-        " update SYSADM."
-        "TRN_JDFLAG2"
-        " set jdflag1='SP' where TRN_CLIENTCD='"
-        "C01"
-        "'"
-        " and trn_clientcd='"
-        "C01"
-        "' and trn_scrip='"
-        "INFY"
-        "'   and jdflag1 IS NULL   AND  trn_qty<0  ",
-    };
-    QCOMPARE(recorder.sent.size(), 5 + expected.size());
-    QCOMPARE(recorder.sent.mid(5), expected);
-}
-
-void CashFlaggingTest::sendsTheTextOfEachWholeGroupRule_data() {
-    QTest::addColumn<QString>("rows");
-    QTest::addColumn<QString>("expected"); // the one statement after R and the four queries
-
-    QTest::newRow("G1: buy legs only") << "1 100 10 -"
-                                       << " update SYSADM."
-                                          "TRN_JDFLAG2"
-                                          " set jdflag1='SP' "
-                                          " where  trn_clientcd='"
-                                          "O''NEIL"
-                                          "' and trn_scrip='"
-                                          "INFY"
-                                          "'   and jdflag1 IS NULL  ";
-    QTest::newRow("G2: sell legs only") << "1 -100 10 -"
-                                        << "update SYSADM."
-                                           "TRN_JDFLAG2"
-                                           " set jdflag1='SP' where "
-                                           "  trn_clientcd='"
-                                           "O''NEIL"
-                                           "' and trn_scrip='"
-                                           "INFY"
-                                           "'    and jdflag1 IS NULL  ";
-    const QString g3 = "update SYSADM."
+    QString reset() const {
+        return " update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1=null where "
+               " trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "' AND TRN_MKTRATE <>0 and jdflag1='DL'";
+    }
+    QString buyTotal() const {
+        return "select NVL(sum(abs(trn_qty)),0) from SYSADM."
+               "TRN_JDFLAG2"
+               " where "
+               " trn_qty>0 and trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "' AND TRN_MKTRATE <>0   and jdflag1 IS NULL   ";
+    }
+    QString legs(const char* sign) const {
+        return QString(" select rowid,trn_qty from SYSADM."
                        "TRN_JDFLAG2"
-                       " set jdflag1='DL' where "
-                       " trn_clientcd='"
-                       "O''NEIL"
-                       "' and trn_scrip='"
-                       "INFY"
-                       "'   and jdflag1 IS NULL  ";
-    QTest::newRow("G3: equal totals") << "1 100 10 -; 2 -100 10 -" << g3;
-    QTest::newRow("G3: no legs at all") << "" << g3;
+                       " where "
+                       " trn_qty") +
+               sign + "0 and trn_clientcd='" + c + "' and trn_scrip='" + s +
+               "'   and jdflag1 IS NULL  "
+               " order by TRn_DATE ";
+    }
+    QString sellTotal() const {
+        return " select NVL(sum(abs(trn_qty)),0) from SYSADM."
+               "TRN_JDFLAG2"
+               " where "
+               " trn_qty<0 and trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'  and jdflag1 IS NULL  ";
+    }
+    // R and the four queries every call sends first.
+    QStringList opening() const { return {reset(), buyTotal(), legs(">"), sellTotal(), legs("<")}; }
+
+    QString buysOnly() const { // G1
+        return " update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='SP' "
+               " where  trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'   and jdflag1 IS NULL  ";
+    }
+    QString sellsOnly() const { // G2
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='SP' where "
+               "  trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'    and jdflag1 IS NULL  ";
+    }
+    QString equalTotals() const { // G3
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL' where "
+               " trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'   and jdflag1 IS NULL  ";
+    }
+    QString sellsWhole() const { // SS, buys larger
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL' where TRN_CLIENTCD='" +
+               c +
+               "'"
+               "  and trn_scrip='" +
+               s + "' and trn_qty<0     and jdflag1 IS NULL  ";
+    }
+    QString buysWhole() const { // SS, sells larger
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL' where "
+               "  trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'   and jdflag1 IS NULL  and trn_qty>0      ";
+    }
+    static QString legWhole(const QString& rowId) { // M
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL' where rowid='" +
+               rowId + "'";
+    }
+    static QString cutBuy(const QString& part, const QString& rowId) { // CB
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL',trn_qty=" +
+               part + "  where rowid='" + rowId + "'";
+    }
+    static QString cutSell(const QString& part, const QString& rowId) { // CS
+        return " update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='DL',trn_qty=" +
+               part + " where rowid='" + rowId + "'";
+    }
+    // CAP_SplitTrd2; CAP_SplitTrd with the flag piece " 'DL',TRN_orgclientid".
+    static QString split(const QString& quantity, const QString& rowId,
+                         const QString& flagPiece = QStringLiteral(" 'SP',TRN_orgclientid")) {
+        return " insert into SYSADM."
+               "TRN_JDFLAG2"
+               "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
+               " TRN_MKTRATE,TRN_NETRATE,"
+               "JDFLAG1,TRN_orgclientid)"
+               " select '"
+               "01-04-2022"
+               "-"
+               "30-04-2022"
+               "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval," +
+               quantity +
+               ","
+               " TRN_MKTRATE,TRN_NETRATE," +
+               flagPiece +
+               " From SYSADM."
+               "TRN_JDFLAG2"
+               " where rowid='" +
+               rowId + "'";
+    }
+    QString buysOpen() const { // FB
+        return "update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='SP' where "
+               "  trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'   and jdflag1 IS NULL  and trn_qty>0  ";
+    }
+    QString sellsOpen() const { // FS
+        return " update SYSADM."
+               "TRN_JDFLAG2"
+               " set jdflag1='SP' where TRN_CLIENTCD='" +
+               c +
+               "'"
+               " and trn_clientcd='" +
+               c + "' and trn_scrip='" + s + "'   and jdflag1 IS NULL   AND  trn_qty<0  ";
+    }
+};
+
+} // namespace
+
+void CashFlaggingTest::sendsTheDocumentedTexts_data() {
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("expected");
+
+    const CashTexts c01{"C01"};
+    QTest::newRow("worked example: buys larger, second buy cut")
+        << "C01"
+        << "1 100 10 -; 2 50 10 -; 3 -120 10 -"
+        << c01.opening() + QStringList{c01.sellsWhole(), CashTexts::legWhole("@100@"),
+                                       CashTexts::cutBuy("20", "@50@"), CashTexts::split("30", "@50@"),
+                                       c01.buysOpen()};
+    QTest::newRow("mirror: sells larger, second sell cut")
+        << "C01"
+        << "1 80 10 -; 2 -50 10 -; 3 -60 10 -"
+        << c01.opening() + QStringList{c01.buysWhole(), CashTexts::legWhole("@-50@"),
+                                       CashTexts::cutSell("-30", "@-60@"), CashTexts::split("-30", "@-60@"),
+                                       c01.sellsOpen()};
+    const CashTexts oneil{"O''NEIL"};
+    QTest::newRow("G1: buy legs only") << "O'NEIL"
+                                       << "1 100 10 -" << oneil.opening() + QStringList{oneil.buysOnly()};
+    QTest::newRow("G2: sell legs only") << "O'NEIL"
+                                        << "1 -100 10 -" << oneil.opening() + QStringList{oneil.sellsOnly()};
+    QTest::newRow("G3: equal totals")
+        << "O'NEIL"
+        << "1 100 10 -; 2 -100 10 -" << oneil.opening() + QStringList{oneil.equalTotals()};
+    QTest::newRow("G3: no legs at all") << "O'NEIL"
+                                        << "" << oneil.opening() + QStringList{oneil.equalTotals()};
 }
 
-void CashFlaggingTest::sendsTheTextOfEachWholeGroupRule() {
+// Every text sent, in order; the window's SqlText holds the split's insert, or nothing without a cut.
+void CashFlaggingTest::sendsTheDocumentedTexts() {
+    QFETCH(QString, client);
     QFETCH(QString, rows);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, expected);
     test::TestDatabase db;
     createStagingTable(db);
-    insertRows(db, "O'NEIL", "INFY", rows);
+    insertRows(db, client, "INFY", rows);
+    expected = withRowIds(db, table, expected);
     Window window(db.connection());
     Recorder recorder(db.connection());
 
-    cap_setBFlag2(window.context, table, "O'NEIL", "INFY");
+    cap_setBFlag2(window.context, table, client, "INFY");
 
-    QCOMPARE(recorder.sent.size(), 6);
-    QCOMPARE(recorder.sent.last(), expected);
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, splitText(expected));
 }
 
 void CashFlaggingTest::splitTwinsDifferOnlyInTheFlag() {
@@ -413,25 +381,8 @@ void CashFlaggingTest::splitTwinsDifferOnlyInTheFlag() {
     flagging::cash::CAP_SplitTrd2(window.context, table, s1, db::Decimal(-30), "ignored", "ignored");
     flagging::cash::CAP_SplitTrd(window.context, table, s1, db::Decimal(-30), "C01", "INFY");
 
-    const QString head = " insert into SYSADM."
-                         "TRN_JDFLAG2"
-                         "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty,"
-                         " TRN_MKTRATE,TRN_NETRATE,"
-                         "JDFLAG1,TRN_orgclientid)"
-                         " select '"
-                         "01-04-2022"
-                         "-"
-                         "30-04-2022"
-                         "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval,"
-                         "-30"
-                         ","
-                         " TRN_MKTRATE,TRN_NETRATE,";
-    const QString tail = " From SYSADM."
-                         "TRN_JDFLAG2"
-                         " where rowid='" +
-                         s1 + "'";
-    QCOMPARE(recorder.sent,
-             QStringList({head + " 'SP',TRN_orgclientid" + tail, head + " 'DL',TRN_orgclientid" + tail}));
+    QCOMPARE(recorder.sent, QStringList({CashTexts::split("-30", s1),
+                                         CashTexts::split("-30", s1, " 'DL',TRN_orgclientid")}));
     QCOMPARE(window.sqlText, recorder.sent.last());
     QCOMPARE(rowsText(db.connection(),
                       "select trn_qty, jdflag1 from SYSADM.TRN_JDFLAG2 where TRN_SLNO<>0 order by rowid"),

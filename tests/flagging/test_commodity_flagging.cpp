@@ -1,6 +1,7 @@
 // The commodity flagging of one contract and its splits, on a real embedded commodity table.
 
 #include "flagging/ContractTables.h"
+#include "flagging/ContractTexts.h"
 
 #include "db/DbError.h"
 #include "flagging/commodity/CommodityFlagging.h"
@@ -26,10 +27,8 @@ private slots:
     void flagsTheContract_data();
     void flagsTheContract();
     void remainderRowCarriesTheCutRowsMultiplier();
-    void sendsTheTextsOfTheWorkedExample();
-    void sendsTheTextsOfTheMirroredExample();
-    void sendsTheTextOfEachWholeContractRule_data();
-    void sendsTheTextOfEachWholeContractRule();
+    void sendsTheDocumentedTexts_data();
+    void sendsTheDocumentedTexts();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheContractAsItWas();
 };
@@ -104,7 +103,7 @@ void CommodityFlaggingTest::flagsTheContract() {
     Contract call = contract;
     call.scrip = callScrip;
     verifyContractCall(db, table, contract, call, rows, expected, QString(),
-                       [multiplier](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [multiplier](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
                                                     multiplier);
                        });
@@ -130,249 +129,67 @@ void CommodityFlaggingTest::remainderRowCarriesTheCutRowsMultiplier() {
                  "OPTSTK O103 T103 DL ORG103 CE 500 30"));
 }
 
-void CommodityFlaggingTest::sendsTheTextsOfTheWorkedExample() {
-    test::TestDatabase db;
-    const Contract c;
-    createContractTable(db, table);
-    insertContractRows(db, table, c, workedRows);
-    const QString b1 = rowIdWhere(db, table, "trn_qty=5"), b2 = rowIdWhere(db, table, "trn_qty=8");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+namespace {
 
-    commodity::CommsetBFlag2(window.context, table, "C01", "ABC", "CE", "500", 1);
-
-    const QString split =
-        QString(" insert into SYSADM."
-                "COMMTRADES"
-                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                "2"
-                ","
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"
-                " From SYSADM."
-                "COMMTRADES"
-                " where rowid='") +
-        b2 + "'";
-    const QStringList expected = {
-        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "COMMTRADES"
-        " where "
-        " trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'   and jdflag1 IS NULL   ",
-        " select rowid,trn_qty from SYSADM."
-        "COMMTRADES"
-        " where "
-        " trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'  and jdflag1 IS NULL "
-        " order by TRade_DATE ",
-        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "COMMTRADES"
-        " where "
-        " trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'   and jdflag1 IS NULL ",
-        " select rowid,trn_qty from SYSADM."
-        "COMMTRADES"
-        " where "
-        " trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'  and jdflag1 IS NULL "
-        " order by TRade_DATE ",
-        "update SYSADM."
-        "COMMTRADES"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty<0     and jdflag1 IS NULL ",
-        QString("update SYSADM."
-                "COMMTRADES"
-                " set jdflag1='NN' where rowid='") +
-            b1 + "'",
-        QString("update SYSADM."
-                "COMMTRADES"
-                " set jdflag1='NN',trn_qty="
-                "6"
-                "  where rowid='") +
-            b2 + "'",
-        split,
-        "update SYSADM."
-        "COMMTRADES"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty>0 and jdflag1 is null   and jdflag1 IS NULL ",
-    };
-    QCOMPARE(recorder.sent, expected);
-    QCOMPARE(window.sqlText, split);
+// The texts of COMMSplitTrd2 and COMMSplitTrd (the remainder flagged 'DL' and 'NN').
+const QString columns =
+    QStringLiteral(" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)");
+QString splitDL(const ContractTexts& texts, const QString& quantity, const QString& rowId) {
+    return texts.split(columns, "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                       " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER", quantity,
+                       rowId);
+}
+QString splitNN(const ContractTexts& texts, const QString& quantity, const QString& rowId) {
+    return texts.split(columns, "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                       " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER ", quantity,
+                       rowId);
 }
 
-void CommodityFlaggingTest::sendsTheTextsOfTheMirroredExample() {
-    test::TestDatabase db;
-    createContractTable(db, table);
-    insertContractRows(db, table, Contract(), "1 3 -; 2 -2 -; 3 -4 -");
-    const QString s1 = rowIdWhere(db, table, "trn_qty=-2"), s2 = rowIdWhere(db, table, "trn_qty=-4");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+} // namespace
 
-    commodity::CommsetBFlag2(window.context, table, "C01", "ABC", "CE", "500", 1);
-
-    // After the four queries of the worked example: U5, W1, W3, the split, R2.
-    const QStringList expected = {
-        "update SYSADM."
-        "COMMTRADES"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty>0     and jdflag1 IS NULL ",
-        QString("update SYSADM."
-                "COMMTRADES"
-                " set jdflag1='NN' where rowid='") +
-            s1 + "'",
-        QString(" update SYSADM."
-                "COMMTRADES"
-                " set jdflag1='NN',trn_qty="
-                "-1"
-                " where rowid='") +
-            s2 + "'",
-        QString(" insert into SYSADM."
-                "COMMTRADES"
-                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                "-3"
-                ","
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"
-                " From SYSADM."
-                "COMMTRADES"
-                " where rowid='") +
-            s2 + "'",
-        " update SYSADM."
-        "COMMTRADES"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ",
-    };
-    QCOMPARE(recorder.sent.size(), 4 + expected.size());
-    QCOMPARE(recorder.sent.mid(4), expected);
-}
-
-void CommodityFlaggingTest::sendsTheTextOfEachWholeContractRule_data() {
+void CommodityFlaggingTest::sendsTheDocumentedTexts_data() {
+    QTest::addColumn<QString>("client");
     QTest::addColumn<QString>("rows");
-    QTest::addColumn<QString>("expected"); // the one statement after the four queries
+    QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("U1: buy legs only") << "1 10 -"
-                                       << " update SYSADM."
-                                          "COMMTRADES"
-                                          " set jdflag1='DL' where clientcode='"
-                                          "O''NEIL"
-                                          "' and securityname='"
-                                          "ABC"
-                                          "' and OPTIONTYPE='"
-                                          "CE"
-                                          "' AND STRIKEPRICE='"
-                                          "500"
-                                          "'   and jdflag1 IS NULL ";
-    QTest::newRow("U2: sell legs only") << "1 -10 -"
-                                        << "update SYSADM."
-                                           "COMMTRADES"
-                                           " set jdflag1='DL' where clientcode='"
-                                           "O''NEIL"
-                                           "' and securityname='"
-                                           "ABC"
-                                           "' and OPTIONTYPE='"
-                                           "CE"
-                                           "' AND STRIKEPRICE='"
-                                           "500"
-                                           "'    and jdflag1 IS NULL ";
-    QTest::newRow("U3: equal totals") << "1 10 -; 2 -10 -"
-                                      << "update SYSADM."
-                                         "COMMTRADES"
-                                         " set jdflag1='NN' where clientcode='"
-                                         "O''NEIL"
-                                         "' and securityname='"
-                                         "ABC"
-                                         "' and OPTIONTYPE='"
-                                         "CE"
-                                         "' AND STRIKEPRICE='"
-                                         "500"
-                                         "'   and jdflag1 IS NULL ";
+    const ContractTexts c01{table};
+    QTest::newRow("worked example: buys larger, second buy cut")
+        << "C01" << workedRows
+        << c01.queries() + QStringList{c01.sellsWhole(), c01.legWhole("@5@"), c01.cutBuy("6", "@8@"),
+                                       splitDL(c01, "2", "@8@"), c01.buysOpen()};
+    QTest::newRow("mirror: sells larger, second sell cut")
+        << "C01"
+        << "1 3 -; 2 -2 -; 3 -4 -"
+        << c01.queries() + QStringList{c01.buysWhole(), c01.legWhole("@-2@"), c01.cutSell("-1", "@-4@"),
+                                       splitDL(c01, "-3", "@-4@"), c01.sellsOpen()};
+    const ContractTexts oneil{table, "O''NEIL"};
+    QTest::newRow("U1: buy legs only") << "O'NEIL"
+                                       << "1 10 -" << oneil.queries() + QStringList{oneil.buysOnly()};
+    QTest::newRow("U2: sell legs only") << "O'NEIL"
+                                        << "1 -10 -" << oneil.queries() + QStringList{oneil.sellsOnly()};
+    QTest::newRow("U3: equal totals")
+        << "O'NEIL"
+        << "1 10 -; 2 -10 -" << oneil.queries() + QStringList{oneil.equalTotals()};
 }
 
-void CommodityFlaggingTest::sendsTheTextOfEachWholeContractRule() {
+// Every text sent, in order; the window's SqlText holds the split's insert, or nothing without a cut.
+void CommodityFlaggingTest::sendsTheDocumentedTexts() {
+    QFETCH(QString, client);
     QFETCH(QString, rows);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, expected);
     test::TestDatabase db;
     Contract contract;
-    contract.client = QStringLiteral("O'NEIL");
+    contract.client = client;
     createContractTable(db, table);
     insertContractRows(db, table, contract, rows);
+    expected = withRowIds(db, table, expected);
     Window window(db.connection());
     Recorder recorder(db.connection());
 
-    commodity::CommsetBFlag2(window.context, table, "O'NEIL", "ABC", "CE", "500", 1);
+    commodity::CommsetBFlag2(window.context, table, client, "ABC", "CE", "500", 1);
 
-    QCOMPARE(recorder.sent.size(), 5);
-    QCOMPARE(recorder.sent.last(), expected);
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, splitText(expected));
 }
 
 void CommodityFlaggingTest::splitTwinsDifferInTwoPieces() {
@@ -386,29 +203,8 @@ void CommodityFlaggingTest::splitTwinsDifferInTwoPieces() {
     commodity::COMMSplitTrd2(window.context, table, s2, db::Decimal(-3), "C01", "ABC", "CE", "500", 99);
     commodity::COMMSplitTrd(window.context, table, s2, db::Decimal(-3), "x", "y", "z", "w", 0);
 
-    const QString head = " insert into SYSADM."
-                         "COMMTRADES"
-                         "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                         " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                         " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)"
-                         " select '"
-                         "01-04-2022"
-                         "-"
-                         "30-04-2022";
-    const QString middle = "-3"
-                           ","
-                           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,";
-    const QString tail = " From SYSADM."
-                         "COMMTRADES"
-                         " where rowid='" +
-                         s2 + "'";
-    QCOMPARE(
-        recorder.sent,
-        QStringList(
-            {head + "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," + middle +
-                 " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER" + tail,
-             head + "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," + middle +
-                 " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER " + tail}));
+    const ContractTexts texts{table};
+    QCOMPARE(recorder.sent, QStringList({splitDL(texts, "-3", s2), splitNN(texts, "-3", s2)}));
     QCOMPARE(window.sqlText, recorder.sent.last());
     QCOMPARE(
         rowsText(

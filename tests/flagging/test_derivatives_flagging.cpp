@@ -2,6 +2,7 @@
 // on a real embedded segment table.
 
 #include "flagging/ContractTables.h"
+#include "flagging/ContractTexts.h"
 
 #include "db/DbError.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
@@ -37,12 +38,8 @@ private slots:
     void flagsOneTradeDate();
     void secondRunOnTheSameDateRecomputesIt();
     void remainderRowCopiesTheCutRow();
-    void sendsTheTextsOfTheWorkedExample();
-    void sendsTheTextsOfTheWorkedExampleForOneDate();
-    void sendsTheTextsOfTheMirroredExample();
-    void sendsTheTextsOfTheMirroredExampleForOneDate();
-    void sendsTheTextOfEachWholeContractRule_data();
-    void sendsTheTextOfEachWholeContractRule();
+    void sendsTheDocumentedTexts_data();
+    void sendsTheDocumentedTexts();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheDateAsItWas();
 };
@@ -116,7 +113,7 @@ void DerivativesFlaggingTest::flagsTheContract() {
     QFETCH(QString, expected);
     test::TestDatabase db;
     verifyContractCall(db, table, contractOf(rowsKey), contractOf(callKey), rows, expected, QString(),
-                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
                        });
 }
@@ -155,7 +152,7 @@ void DerivativesFlaggingTest::flagsOneTradeDate() {
     test::TestDatabase db;
     const Contract contract = contractOf(worked);
     verifyContractCall(db, table, contract, contract, rows, expected, onTheDate,
-                       [](brenvik::flagging::FlaggingContext& context, const Contract& c) {
+                       [](const brenvik::flagging::FlaggingContext& context, const Contract& c) {
                            derivatives::setBFlag(context, table, "02-04-2022", c.client, c.scrip,
                                                  c.optiontype, c.strike);
                        });
@@ -205,513 +202,153 @@ void DerivativesFlaggingTest::remainderRowCopiesTheCutRow() {
                  "OPTSTK O102 T102 DL ORG102 CE 500"));
 }
 
-void DerivativesFlaggingTest::sendsTheTextsOfTheWorkedExample() {
-    test::TestDatabase db;
-    const Contract c = contractOf(worked);
-    createContractTable(db, table);
-    insertContractRows(db, table, c, "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -");
-    const QString b1 = rowIdWhere(db, table, "trn_qty=10"), b2 = rowIdWhere(db, table, "trn_qty=5");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+namespace {
 
-    derivatives::setBFlag2(window.context, table, "C01", "ABC", "CE", "500");
+const QString columns = QStringLiteral(" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)");
 
-    const QString split = QString(" insert into SYSADM."
-                                  "DERIV"
-                                  "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                                  " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                                  " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
-                                  " select '"
-                                  "01-04-2022"
-                                  "-"
-                                  "30-04-2022"
-                                  "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                                  "3"
-                                  ","
-                                  " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                                  " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"
-                                  " From SYSADM."
-                                  "DERIV"
-                                  " where rowid='") +
-                          b2 + "'";
-    const QStringList expected = {
-        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "DERIV"
-        " where "
-        " trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'   and jdflag1 IS NULL   ",
-        " select rowid,trn_qty from SYSADM."
-        "DERIV"
-        " where "
-        " trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'  and jdflag1 IS NULL "
-        " order by TRade_DATE ",
-        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "DERIV"
-        " where "
-        " trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'   and jdflag1 IS NULL ",
-        " select rowid,trn_qty from SYSADM."
-        "DERIV"
-        " where "
-        " trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'  and jdflag1 IS NULL "
-        " order by TRade_DATE ",
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty<0     and jdflag1 IS NULL ",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN' where rowid='") +
-            b1 + "'",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN',trn_qty="
-                "2"
-                "  where rowid='") +
-            b2 + "'",
-        split,
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty>0 and jdflag1 is null   and jdflag1 IS NULL ",
-    };
-    QCOMPARE(recorder.sent, expected);
-    QCOMPARE(window.sqlText, split);
-}
+// The texts of one contract of DERIV: over every trade date, or (with a date) those for one trade date,
+// each written out once as the documentation gives it.
+struct DerivativeTexts : ContractTexts {
+    QString d = QStringLiteral("02-04-2022");
 
-void DerivativesFlaggingTest::sendsTheTextsOfTheWorkedExampleForOneDate() {
-    test::TestDatabase db;
-    const Contract c = contractOf(worked);
-    createContractTable(db, table);
-    insertContractRows(db, table, c, "2 10 DL; 2 5 NN; 2 7 -; 2 -8 -; 2 -4 -");
-    const QString b1 = rowIdWhere(db, table, "trn_qty=10"), b2 = rowIdWhere(db, table, "trn_qty=5");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+    // SplitTrd2 and SplitTrd: the remainder flagged 'DL' and 'NN'.
+    QString splitDL(const QString& quantity, const QString& rowId) const {
+        return split(columns, "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                     " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE", quantity, rowId);
+    }
+    QString splitNN(const QString& quantity, const QString& rowId) const {
+        return split(columns, "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                     " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE", quantity, rowId);
+    }
 
-    derivatives::setBFlag(window.context, table, "02-04-2022", "C01", "ABC", "CE", "500");
+    QString datedKey() const { return key("'  and OPTIONTYPE='"); }
+    QString onDate() const { return " where trade_date=to_date('" + d + "','dd-mm-yyyy') "; }
+    QString andDate() const { return "' and trade_date=to_date('" + d + "','dd-mm-yyyy')"; }
 
-    const QString split =
-        QString(" insert into SYSADM."
-                "DERIV"
-                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                "3"
-                ","
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"
-                " From SYSADM."
-                "DERIV"
-                " where rowid='") +
-        b2 + "'";
-    const QStringList expected = {
-        " update SYSADM."
-        "DERIV"
-        " set jdflag1=null where trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy')"
-        " and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'  ",
-        "select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "DERIV"
-        " where trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "'   ",
-        " select rowid,trn_qty from SYSADM."
-        "DERIV"
-        " where trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty>0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' "
-        " order by trade_date,trade_date ",
-        " select NVL(sum(abs(trn_qty)),0) from SYSADM."
-        "DERIV"
-        " where trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' ",
-        " select rowid,trn_qty from SYSADM."
-        "DERIV"
-        " where trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty<0 and clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' "
-        " order by trade_date,trade_date ",
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy')"
-        " and trn_qty<0   ",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN' where rowid='") +
-            b1 + "'",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN',trn_qty="
-                "2"
-                " where rowid='") +
-            b2 + "'",
-        split,
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty>0 and jdflag1 is null   ",
-    };
-    QCOMPARE(recorder.sent, expected);
-    QCOMPARE(window.sqlText, split);
-}
+    QString reset() const { // D0
+        return " update SYSADM." + T + " set jdflag1=null where trade_date=to_date('" + d +
+               "','dd-mm-yyyy')" + " and clientcode='" + key() + "'  ";
+    }
+    QString datedLegs(const char* sign) const {
+        return " select rowid,trn_qty from SYSADM." + T + onDate() + " and trn_qty" + sign +
+               "0 and clientcode='" + datedKey() +
+               "' "
+               " order by trade_date,trade_date ";
+    }
+    // D0 and the four queries.
+    QStringList datedOpening() const {
+        return {reset(),
+                "select NVL(sum(abs(trn_qty)),0) from SYSADM." + T + onDate() +
+                    " and trn_qty>0 and clientcode='" + datedKey() + "'   ",
+                datedLegs(">"),
+                " select NVL(sum(abs(trn_qty)),0) from SYSADM." + T + onDate() +
+                    " and trn_qty<0 and clientcode='" + datedKey() + "' ",
+                datedLegs("<")};
+    }
+    QString datedUpdate(const char* start, const char* flag) const {
+        return start + T + " set jdflag1='" + flag + "' where clientcode='" + datedKey() + andDate();
+    }
+    QString datedBuysOnly() const { return datedUpdate(" update SYSADM.", "DL") + "  "; }
+    QString datedSellsOnly() const { return datedUpdate("update SYSADM.", "DL") + "  "; }
+    QString datedEqualTotals() const { return datedUpdate("update SYSADM.", "NN") + "   "; }
+    QString datedSellsWhole() const { return datedUpdate("update SYSADM.", "NN") + " and trn_qty<0   "; }
+    QString datedBuysWhole() const {
+        return datedUpdate("update SYSADM.", "NN") + " "
+                                                     " and trn_qty>0    ";
+    }
+    QString datedCutBuy(const QString& part, const QString& rowId) const {
+        return "update SYSADM." + T + " set jdflag1='NN',trn_qty=" + part + " where rowid='" + rowId + "'";
+    }
+    QString datedBuysOpen() const {
+        return datedUpdate("update SYSADM.", "DL") + " "
+                                                     " and trn_qty>0 and jdflag1 is null   ";
+    }
+    QString datedSellsOpen() const {
+        return datedUpdate(" update SYSADM.", "DL") + " "
+                                                      " and trn_qty<0 and jdflag1 is null   ";
+    }
+};
 
-void DerivativesFlaggingTest::sendsTheTextsOfTheMirroredExample() {
-    test::TestDatabase db;
-    createContractTable(db, table);
-    insertContractRows(db, table, contractOf(worked), "1 6 -; 1 -4 -; 2 -5 -");
-    const QString s1 = rowIdWhere(db, table, "trn_qty=-4"), s2 = rowIdWhere(db, table, "trn_qty=-5");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
+} // namespace
 
-    derivatives::setBFlag2(window.context, table, "C01", "ABC", "CE", "500");
-
-    // After the four queries of the worked example: U5, W1, W3, the split, R2.
-    const QStringList expected = {
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty>0     and jdflag1 IS NULL ",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN' where rowid='") +
-            s1 + "'",
-        QString(" update SYSADM."
-                "DERIV"
-                " set jdflag1='NN',trn_qty="
-                "-2"
-                " where rowid='") +
-            s2 + "'",
-        QString(" insert into SYSADM."
-                "DERIV"
-                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                "-3"
-                ","
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"
-                " From SYSADM."
-                "DERIV"
-                " where rowid='") +
-            s2 + "'",
-        " update SYSADM."
-        "DERIV"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "' and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ",
-    };
-    QCOMPARE(recorder.sent.size(), 4 + expected.size());
-    QCOMPARE(recorder.sent.mid(4), expected);
-}
-
-void DerivativesFlaggingTest::sendsTheTextsOfTheMirroredExampleForOneDate() {
-    test::TestDatabase db;
-    createContractTable(db, table);
-    insertContractRows(db, table, contractOf(worked), "2 6 -; 2 -4 -; 2 -5 -");
-    const QString s1 = rowIdWhere(db, table, "trn_qty=-4"), s2 = rowIdWhere(db, table, "trn_qty=-5");
-    Window window(db.connection());
-    Recorder recorder(db.connection());
-
-    derivatives::setBFlag(window.context, table, "02-04-2022", "C01", "ABC", "CE", "500");
-
-    // After D0 and the four queries of the worked example: U5, W1, W3, the split, R2.
-    const QStringList expected = {
-        "update SYSADM."
-        "DERIV"
-        " set jdflag1='NN' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty>0    ",
-        QString("update SYSADM."
-                "DERIV"
-                " set jdflag1='NN' where rowid='") +
-            s1 + "'",
-        QString(" update SYSADM."
-                "DERIV"
-                " set jdflag1='NN',trn_qty="
-                "-2"
-                " where rowid='") +
-            s2 + "'",
-        QString(" insert into SYSADM."
-                "DERIV"
-                "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
-                " select '"
-                "01-04-2022"
-                "-"
-                "30-04-2022"
-                "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,"
-                "-3"
-                ","
-                " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"
-                " From SYSADM."
-                "DERIV"
-                " where rowid='") +
-            s2 + "'",
-        " update SYSADM."
-        "DERIV"
-        " set jdflag1='DL' where clientcode='"
-        "C01"
-        "' and securityname='"
-        "ABC"
-        "'  and OPTIONTYPE='"
-        "CE"
-        "' AND STRIKEPRICE='"
-        "500"
-        "' and trade_date=to_date('"
-        "02-04-2022"
-        "','dd-mm-yyyy') "
-        " and trn_qty<0 and jdflag1 is null   ",
-    };
-    QCOMPARE(recorder.sent.size(), 5 + expected.size());
-    QCOMPARE(recorder.sent.mid(5), expected);
-}
-
-void DerivativesFlaggingTest::sendsTheTextOfEachWholeContractRule_data() {
-    QTest::addColumn<bool>("oneDate");
+void DerivativesFlaggingTest::sendsTheDocumentedTexts_data() {
+    QTest::addColumn<QString>("client");
+    QTest::addColumn<QString>("date"); // empty: setBFlag2, over every trade date
     QTest::addColumn<QString>("rows");
-    QTest::addColumn<QString>("expected"); // the one statement after the reset (one date) and the queries
+    QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("U1: buy legs only") << false << "1 10 -"
-                                       << " update SYSADM."
-                                          "DERIV"
-                                          " set jdflag1='DL' where clientcode='"
-                                          "O''NEIL"
-                                          "' and securityname='"
-                                          "ABC"
-                                          "' and OPTIONTYPE='"
-                                          "CE"
-                                          "' AND STRIKEPRICE='"
-                                          "500"
-                                          "'   and jdflag1 IS NULL ";
-    QTest::newRow("U2: sell legs only") << false << "1 -10 -"
-                                        << "update SYSADM."
-                                           "DERIV"
-                                           " set jdflag1='DL' where clientcode='"
-                                           "O''NEIL"
-                                           "' and securityname='"
-                                           "ABC"
-                                           "' and OPTIONTYPE='"
-                                           "CE"
-                                           "' AND STRIKEPRICE='"
-                                           "500"
-                                           "'    and jdflag1 IS NULL ";
-    QTest::newRow("U3: equal totals") << false << "1 10 -; 2 -10 -"
-                                      << "update SYSADM."
-                                         "DERIV"
-                                         " set jdflag1='NN' where clientcode='"
-                                         "O''NEIL"
-                                         "' and securityname='"
-                                         "ABC"
-                                         "' and OPTIONTYPE='"
-                                         "CE"
-                                         "' AND STRIKEPRICE='"
-                                         "500"
-                                         "'   and jdflag1 IS NULL ";
-    QTest::newRow("one date, U1: buy legs only") << true << "2 10 -"
-                                                 << " update SYSADM."
-                                                    "DERIV"
-                                                    " set jdflag1='DL' where clientcode='"
-                                                    "O''NEIL"
-                                                    "' and securityname='"
-                                                    "ABC"
-                                                    "'  and OPTIONTYPE='"
-                                                    "CE"
-                                                    "' AND STRIKEPRICE='"
-                                                    "500"
-                                                    "' and trade_date=to_date('"
-                                                    "02-04-2022"
-                                                    "','dd-mm-yyyy')  ";
-    QTest::newRow("one date, U2: sell legs only") << true << "2 -10 -"
-                                                  << "update SYSADM."
-                                                     "DERIV"
-                                                     " set jdflag1='DL' where clientcode='"
-                                                     "O''NEIL"
-                                                     "' and securityname='"
-                                                     "ABC"
-                                                     "'  and OPTIONTYPE='"
-                                                     "CE"
-                                                     "' AND STRIKEPRICE='"
-                                                     "500"
-                                                     "' and trade_date=to_date('"
-                                                     "02-04-2022"
-                                                     "','dd-mm-yyyy')  ";
-    QTest::newRow("one date, U3: no rows on the date") << true << "1 10 -"
-                                                       << "update SYSADM."
-                                                          "DERIV"
-                                                          " set jdflag1='NN' where clientcode='"
-                                                          "O''NEIL"
-                                                          "' and securityname='"
-                                                          "ABC"
-                                                          "'  and OPTIONTYPE='"
-                                                          "CE"
-                                                          "' AND STRIKEPRICE='"
-                                                          "500"
-                                                          "' and trade_date=to_date('"
-                                                          "02-04-2022"
-                                                          "','dd-mm-yyyy')   ";
+    const DerivativeTexts c01{{table}};
+    QTest::newRow("worked example: buys larger, second buy cut")
+        << "C01"
+        << ""
+        << "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -"
+        << c01.queries() + QStringList{c01.sellsWhole(), c01.legWhole("@10@"), c01.cutBuy("2", "@5@"),
+                                       c01.splitDL("3", "@5@"), c01.buysOpen()};
+    QTest::newRow("worked example for one date")
+        << "C01"
+        << "02-04-2022"
+        << "2 10 DL; 2 5 NN; 2 7 -; 2 -8 -; 2 -4 -"
+        << c01.datedOpening() + QStringList{c01.datedSellsWhole(), c01.legWhole("@10@"),
+                                            c01.datedCutBuy("2", "@5@"), c01.splitNN("3", "@5@"),
+                                            c01.datedBuysOpen()};
+    QTest::newRow("mirror: sells larger, second sell cut")
+        << "C01"
+        << ""
+        << "1 6 -; 1 -4 -; 2 -5 -"
+        << c01.queries() + QStringList{c01.buysWhole(), c01.legWhole("@-4@"), c01.cutSell("-2", "@-5@"),
+                                       c01.splitDL("-3", "@-5@"), c01.sellsOpen()};
+    QTest::newRow("mirror for one date")
+        << "C01"
+        << "02-04-2022"
+        << "2 6 -; 2 -4 -; 2 -5 -"
+        << c01.datedOpening() + QStringList{c01.datedBuysWhole(), c01.legWhole("@-4@"),
+                                            c01.cutSell("-2", "@-5@"), c01.splitNN("-3", "@-5@"),
+                                            c01.datedSellsOpen()};
+    const DerivativeTexts oneil{{table, "O''NEIL"}};
+    QTest::newRow("U1: buy legs only") << "O'NEIL"
+                                       << ""
+                                       << "1 10 -" << oneil.queries() + QStringList{oneil.buysOnly()};
+    QTest::newRow("U2: sell legs only") << "O'NEIL"
+                                        << ""
+                                        << "1 -10 -" << oneil.queries() + QStringList{oneil.sellsOnly()};
+    QTest::newRow("U3: equal totals")
+        << "O'NEIL"
+        << ""
+        << "1 10 -; 2 -10 -" << oneil.queries() + QStringList{oneil.equalTotals()};
+    QTest::newRow("one date, U1: buy legs only")
+        << "O'NEIL"
+        << "02-04-2022"
+        << "2 10 -" << oneil.datedOpening() + QStringList{oneil.datedBuysOnly()};
+    QTest::newRow("one date, U2: sell legs only")
+        << "O'NEIL"
+        << "02-04-2022"
+        << "2 -10 -" << oneil.datedOpening() + QStringList{oneil.datedSellsOnly()};
+    QTest::newRow("one date, U3: no rows on the date")
+        << "O'NEIL"
+        << "02-04-2022"
+        << "1 10 -" << oneil.datedOpening() + QStringList{oneil.datedEqualTotals()};
 }
 
-void DerivativesFlaggingTest::sendsTheTextOfEachWholeContractRule() {
-    QFETCH(bool, oneDate);
+// Every text sent, in order; the window's SqlText holds the split's insert, or nothing without a cut.
+void DerivativesFlaggingTest::sendsTheDocumentedTexts() {
+    QFETCH(QString, client);
+    QFETCH(QString, date);
     QFETCH(QString, rows);
-    QFETCH(QString, expected);
+    QFETCH(QStringList, expected);
     test::TestDatabase db;
     createContractTable(db, table);
-    insertContractRows(db, table, contractOf("O'NEIL|ABC|CE|500"), rows);
+    insertContractRows(db, table, contractOf(client + "|ABC|CE|500"), rows);
+    expected = withRowIds(db, table, expected);
     Window window(db.connection());
     Recorder recorder(db.connection());
 
-    if (oneDate)
-        derivatives::setBFlag(window.context, table, "02-04-2022", "O'NEIL", "ABC", "CE", "500");
+    if (date.isEmpty())
+        derivatives::setBFlag2(window.context, table, client, "ABC", "CE", "500");
     else
-        derivatives::setBFlag2(window.context, table, "O'NEIL", "ABC", "CE", "500");
+        derivatives::setBFlag(window.context, table, date, client, "ABC", "CE", "500");
 
-    QCOMPARE(recorder.sent.size(), oneDate ? 6 : 5);
-    QCOMPARE(recorder.sent.last(), expected);
+    QCOMPARE(recorder.sent, expected);
+    QCOMPARE(window.sqlText, splitText(expected));
 }
 
 void DerivativesFlaggingTest::splitTwinsDifferInTwoPieces() {
@@ -726,28 +363,11 @@ void DerivativesFlaggingTest::splitTwinsDifferInTwoPieces() {
     derivatives::SplitTrd2(window.context, table, s2, db::Decimal(-3), "C01", "ABC", "CE", "500");
     derivatives::SplitTrd(window.context, table, s2, db::Decimal(-3), "x", "y", "z", "w");
 
-    const QString head = " insert into SYSADM."
-                         "DERIV"
-                         "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty,"
-                         " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,"
-                         " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)"
-                         " select '"
-                         ""
-                         "-"
-                         "";
-    const QString middle = "-3"
-                           ","
-                           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE,";
-    const QString tail = " From SYSADM."
-                         "DERIV"
-                         " where rowid='" +
-                         s2 + "'";
-    QCOMPARE(
-        recorder.sent,
-        QStringList({head + "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," +
-                         middle + " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE" + tail,
-                     head + "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval," +
-                         middle + " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE" + tail}));
+    DerivativeTexts texts{{table}};
+    texts.tag = ""
+                "-"
+                "";
+    QCOMPARE(recorder.sent, QStringList({texts.splitDL("-3", s2), texts.splitNN("-3", s2)}));
     QCOMPARE(window.sqlText, recorder.sent.last());
     QCOMPARE(rowsText(db.connection(),
                       "select REPDATE, trn_qty, jdflag1 from SYSADM.DERIV where trn_slno<>0 order by rowid"),

@@ -1,5 +1,6 @@
 // The Oracle-over-ODBC path against a real server: PostgreSQL through psqlODBC, reached by a data source
-// name in the connection string, exactly as the window connects to the broker's Oracle database.
+// name in the connection string, exactly as the window connects to the broker's Oracle database. What
+// statements and results do on this path is checked, for both backends, in test_backends.
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/DbError.h"
@@ -79,119 +80,6 @@ private slots:
             QVERIFY(!message.contains(server_->password()));
             QVERIFY(!QString::fromUtf8(e.what()).contains(wrong));
         }
-    }
-
-    void executeAndQueryRows() {
-        auto connection = connect();
-        connection->execute(
-            QStringLiteral("CREATE TABLE trades(code VARCHAR(10), qty NUMERIC(30,4), note VARCHAR(20))"));
-        connection->execute(
-            QStringLiteral("INSERT INTO trades VALUES('O''NEIL', 12345678901234.5678, NULL)"));
-        connection->execute(QStringLiteral("INSERT INTO trades VALUES('B2', -30, 'x')"));
-        db::ResultSet rows =
-            connection->query(QStringLiteral("SELECT code, qty, note FROM trades ORDER BY code"));
-        QVERIFY(!rows.isBOF());
-        QCOMPARE(rows.field(QStringLiteral("CODE")).toText(), QStringLiteral("B2"));
-        QVERIFY(rows.field(1).isNumber());
-        QCOMPARE(rows.field(1).toNumber(), db::Decimal(-30));
-        QCOMPARE(rows.field(2), db::Value::text(QStringLiteral("x")));
-        rows.MoveNext();
-        QCOMPARE(rows.field(0), db::Value::text(QStringLiteral("O'NEIL")));
-        QCOMPARE(rows.field(QStringLiteral("qty")), db::Value::number(db::Decimal("12345678901234.5678")));
-        QVERIFY(rows.field(QStringLiteral("note")).isNull());
-        rows.MoveNext();
-        QVERIFY(rows.isEOF());
-        // The sum stays exact too: no binary floating point on the way.
-        QCOMPARE(scalar(*connection, QStringLiteral("SELECT SUM(qty) FROM trades")),
-                 QStringLiteral("12345678901204.5678"));
-    }
-
-    void emptyResultIsAtBothEnds() {
-        auto connection = connect();
-        db::ResultSet rows = connection->query(QStringLiteral("SELECT 1 AS one WHERE 1 = 0"));
-        QVERIFY(rows.isEOF());
-        QVERIFY(rows.isBOF());
-    }
-
-    void numbersArriveExact_data() {
-        QTest::addColumn<QString>("expression");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("decimal beyond a double") << "CAST('12345678901234.5678' AS NUMERIC(30,4))"
-                                                 << "12345678901234.5678";
-        QTest::newRow("small negative fraction") << "CAST('-0.0001' AS NUMERIC)"
-                                                 << "-0.0001";
-        QTest::newRow("bigint beyond a double") << "CAST(9223372036854775807 AS BIGINT)"
-                                                << "9223372036854775807";
-        QTest::newRow("integer") << "CAST(-42 AS INTEGER)"
-                                 << "-42";
-        QTest::newRow("count") << "(SELECT COUNT(*) FROM generate_series(1, 3))"
-                               << "3";
-    }
-
-    void numbersArriveExact() {
-        QFETCH(QString, expression);
-        QFETCH(QString, expected);
-        auto connection = connect();
-        db::ResultSet rows = connection->query(QStringLiteral("SELECT ") + expression);
-        QVERIFY(rows.field(0).isNumber());
-        QCOMPARE(db::decimalText(rows.field(0).toNumber()), expected);
-    }
-
-    void serverErrorTextReachesTheCaller() {
-        auto connection = connect();
-        const QString sql = QStringLiteral("SELECT * FROM no_such_table");
-        try {
-            connection->query(sql);
-            QFAIL("a query on a missing table succeeded");
-        } catch (const db::DbError& e) {
-            QVERIFY2(e.databaseText().contains(QLatin1String("relation \"no_such_table\" does not exist")),
-                     qPrintable(e.databaseText()));
-            QCOMPARE(e.statement(), sql);
-        }
-    }
-
-    // Rows are read in full at open: deleting them afterwards does not change what the result shows.
-    void resultKeepsRowsAsTheyWereWhenOpened() {
-        auto connection = connect();
-        connection->execute(
-            QStringLiteral("CREATE TABLE snapshot_rows AS SELECT generate_series(1, 3) AS n"));
-        db::ResultSet rows = connection->query(QStringLiteral("SELECT n FROM snapshot_rows ORDER BY n"));
-        connection->execute(QStringLiteral("DELETE FROM snapshot_rows"));
-        QStringList seen;
-        for (; !rows.isEOF(); rows.MoveNext())
-            seen.append(rows.field(0).toText());
-        QCOMPARE(seen, QStringList({"1", "2", "3"}));
-    }
-
-    void transactionRollbackUndoes() {
-        auto connection = connect();
-        connection->execute(QStringLiteral("CREATE TABLE tx_rows(n INTEGER)"));
-        connection->begin();
-        connection->execute(QStringLiteral("INSERT INTO tx_rows VALUES(1)"));
-        connection->rollback();
-        connection->begin();
-        connection->execute(QStringLiteral("INSERT INTO tx_rows VALUES(2)"));
-        connection->commit();
-        // Back in auto-commit: a second connection sees exactly the committed row.
-        auto other = connect();
-        QCOMPARE(scalar(*other, QStringLiteral("SELECT string_agg(n::text, ',') FROM tx_rows")),
-                 QStringLiteral("2"));
-    }
-
-    void savepointRollbackUndoesOnlyItsPart() {
-        auto connection = connect();
-        connection->execute(QStringLiteral("CREATE TABLE sp_rows(n INTEGER)"));
-        connection->begin();
-        connection->execute(QStringLiteral("INSERT INTO sp_rows VALUES(1)"));
-        connection->savepoint(QStringLiteral("brenvik_group_1"));
-        connection->execute(QStringLiteral("INSERT INTO sp_rows VALUES(2)"));
-        connection->rollbackToSavepoint(QStringLiteral("brenvik_group_1"));
-        connection->releaseSavepoint(QStringLiteral("brenvik_group_1"));
-        connection->execute(QStringLiteral("INSERT INTO sp_rows VALUES(3)"));
-        connection->commit();
-        QCOMPARE(
-            scalar(*connection, QStringLiteral("SELECT string_agg(n::text, ',' ORDER BY n) FROM sp_rows")),
-            QStringLiteral("1,3"));
     }
 };
 

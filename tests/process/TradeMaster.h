@@ -25,9 +25,7 @@ struct Trade {
 };
 
 inline QString literal(const std::optional<QString>& text) {
-    return text ? QLatin1Char('\'') + QString(*text).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                      QLatin1Char('\'')
-                : QStringLiteral("NULL");
+    return text ? QLatin1Char('\'') + db::quoted(*text) + QLatin1Char('\'') : QStringLiteral("NULL");
 }
 
 inline void createTradeTables(TestDatabase& database, const QStringList& partyCodes) {

@@ -1,5 +1,4 @@
 #include "db/DbError.h"
-#include "db/ResultSet.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
@@ -81,11 +80,10 @@ struct RecordingObserver : process::ProcessObserver {
 };
 
 struct Run {
-    QString sqlText;
-    db::ResultSet rs;
     RecordingObserver observer;
     process::ProcessSummary run(db::Connection& connection, const QString& from, const QString& to) {
-        return process::ProcessRun(connection, from, to, sqlText, rs, observer).run();
+        process::RunContext context(connection, from, to, observer);
+        return process::ProcessRun().run(context);
     }
 };
 

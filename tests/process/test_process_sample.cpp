@@ -31,10 +31,8 @@ void TestProcessSample::initTestCase() {
     const QString path = dir_.filePath("sample.db");
     sample::createSampleDatabase(path);
     connection_ = std::make_unique<db::Connection>(db::sqlite::openBackend(path));
-    QString sqlText;
-    db::ResultSet rs;
-    process::ProcessObserver observer;
-    summary_ = process::ProcessRun(*connection_, "01-04-2022", "30-04-2022", sqlText, rs, observer).run();
+    process::RunContext context(*connection_, "01-04-2022", "30-04-2022");
+    summary_ = process::ProcessRun().run(context);
 }
 
 void TestProcessSample::flagsTheHandPlacedPairs_data() {

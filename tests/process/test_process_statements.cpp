@@ -1,4 +1,3 @@
-#include "db/ResultSet.h"
 #include "process/ProcessRun.h"
 #include "process/TradeMaster.h"
 
@@ -32,55 +31,48 @@ const QString snapshot =
         "  TRN_DATE >=  TO_DATE('") +
     from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to + "','DD-MM-YYYY')  ";
 
-const QString staging =
-    QStringLiteral(" CREATE TABLE SYSADM.TRN_JDFLAG2   AS ") +
-    // branch 1: Head A, Tail A, Range piece A, End piece A
-    " SELECT '" + from + "-" + to +
-    "' repdate,  TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 TRN_SLNO,SUM(TRN_QTY) "
-    "TRN_QTY,SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
-    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+// The staging statement's pieces, as the table of its four branches gives them.
+const QString headA = "' repdate,  TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 TRN_SLNO,SUM(TRN_QTY) "
+                      "TRN_QTY,SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+                      ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,";
+const QString headB = "' repdate, TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 "
+                      "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+                      ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,";
+const QString headC = "' repdate, TRN_SCRIP,TRN_DATE,'DL' TRN_SETTNO,TRN_CLIENTCD,0 "
+                      "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
+                      ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,";
+const QString tailA =
     " 'NORMAL' TRN_DELVSETTNO, 'NN' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
     "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,'NN' AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
-    "T,SYSADM.partymst p "
-    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
-    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
-    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE" +
-    " Union All " +
-    // branch 2: Head B, Tail A, Range piece B, End piece B
-    " SELECT '" + from + "-" + to +
-    "' repdate, TRN_SCRIP,TRN_DATE,'NN' TRN_SETTNO,TRN_CLIENTCD,0 "
-    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
-    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
-    " 'NORMAL' TRN_DELVSETTNO, 'NN' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
-    "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,'NN' AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
-    "T,SYSADM.partymst p "
-    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
-    from + "','DD-MM-YYYY') AND TRN_DATE <=TO_DATE('" + to +
-    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY >0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE " +
-    " Union All " +
-    // branch 3: Head C, Tail B, Range piece A, End piece C
-    " SELECT '" + from + "-" + to +
-    "' repdate, TRN_SCRIP,TRN_DATE,'DL' TRN_SETTNO,TRN_CLIENTCD,0 "
-    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
-    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    "T,SYSADM.partymst p ";
+const QString tailB =
     " 'NORMAL' TRN_DELVSETTNO, 'DL' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
     "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID,NULL AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
-    "T,SYSADM.partymst p "
-    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
-    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
-    "','DD-MM-YYYY') AND TRN_BROKTYPE ='DL' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE " +
-    " Union All " +
-    // branch 4: Head C, Tail C, Range piece A, End piece D
-    " SELECT '" + from + "-" + to +
-    "' repdate, TRN_SCRIP,TRN_DATE,'DL' TRN_SETTNO,TRN_CLIENTCD,0 "
-    "TRN_SLNO,SUM(TRN_QTY),SUM((TRN_MKTRATE*ABS(TRN_QTY)))/SUM(ABS(TRN_QTY)) TRN_MKTRATE "
-    ",SUM(ABS(TRN_QTY)*TRN_NETRATE)/SUM(ABS(TRN_QTY)) TRN_NETRATE ,0 TRN_BALQTY,"
+    "T,SYSADM.partymst p ";
+const QString tailC =
     " 'NORMAL' TRN_DELVSETTNO, 'DL' TRN_TRNTYPE, 0 TRN_ORDNO,0 TRN_TRDNO,0 TRN_TIME,0 TRN_PUR,0 TRN_BALPUR,0 "
     "TRN_SALE, 0 TRN_BALSALE, 'NORMAL' TRN_ORGCLIENTID, NULL AS JDFLAG1 FROM SYSADM.TRNMAST_GREEK "
-    "T,SYSADM.partymst p "
-    " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" +
-    from + "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('" + to +
+    "T,SYSADM.partymst p ";
+const QString rangeA = "','DD-MM-YYYY')AND TRN_DATE <=TO_DATE('";
+const QString rangeB = "','DD-MM-YYYY') AND TRN_DATE <=TO_DATE('";
+const QString endA =
+    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE";
+const QString endB =
+    "','DD-MM-YYYY')AND TRN_BROKTYPE ='NN' AND TRN_QTY >0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE ";
+const QString endC =
+    "','DD-MM-YYYY') AND TRN_BROKTYPE ='DL' AND TRN_QTY <0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE ";
+const QString endD =
     "','DD-MM-YYYY')AND TRN_BROKTYPE ='DL' AND TRN_QTY >0  GROUP BY T.TRN_SCRIP  ,TRN_CLIENTCD,TRN_DATE";
+
+QString branch(const QString& head, const QString& tail, const QString& range, const QString& end) {
+    return " SELECT '" + from + "-" + to + head + tail +
+           " WHERE trn_clientcd=par_code    AND   TRN_DATE >=TO_DATE('" + from + range + to + end;
+}
+
+const QString staging =
+    QStringLiteral(" CREATE TABLE SYSADM.TRN_JDFLAG2   AS ") + branch(headA, tailA, rangeA, endA) +
+    " Union All " + branch(headB, tailA, rangeB, endB) + " Union All " + branch(headC, tailB, rangeA, endC) +
+    " Union All " + branch(headC, tailC, rangeA, endD);
 
 const QString stagingProbe =
     " SELECT TABLE_NAME FROM DBA_TABLES WHERE TABLE_NAME='TRN_JDFLAG2' AND OWNER='SYSADM' ";
@@ -145,16 +137,17 @@ void TestProcessStatements::sendsTheDocumentedTexts() {
     test::addTrades(database, {{QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "04-04-2022", 100, "DL"},
                                {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "05-04-2022", -60, "DL"},
                                {QStringLiteral("O'NEIL"), QStringLiteral("ZS"), "06-04-2022", -40, "NN"}});
+    // The window's SqlText: the sink keeps the last text the run built.
     QString sqlText;
-    db::ResultSet rs;
-    process::ProcessObserver observer;
-    process::ProcessRun run(database.connection(), from, to, sqlText, rs, observer);
+    process::RunContext context(database.connection(), from, to);
+    context.flagging.statementBuilt = [&sqlText](const QString& sql) { sqlText = sql; };
+    process::ProcessRun run;
     if (earlierRun)
-        run.run();
+        run.run(context);
 
     QStringList sent;
     database.connection().setTraceHook([&sent](const QString& sql) { sent.append(sql); });
-    const process::ProcessSummary summary = run.run();
+    const process::ProcessSummary summary = run.run(context);
 
     QCOMPARE(sent.size(), expected.size());
     for (qsizetype i = 0; i < sent.size(); ++i)

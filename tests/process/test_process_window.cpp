@@ -113,6 +113,13 @@ private slots:
             fixture.database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE TRN_QTY = 30 "
                                     "AND JDFLAG1 = 'SP' AND REPDATE = '01-04-2022-30-04-2022'"),
             "2"); // the remainder rows of B2/CR and D4/MR, tagged from the date boxes
+
+        // The window keeps the text of the last statement built (the last split's insert) and the run's
+        // result set closed, as the run left them.
+        QStringList inserts = fixture.sent.filter(QRegularExpression("^ insert into SYSADM.TRN_JDFLAG2"));
+        QCOMPARE(inserts.size(), 2);
+        QCOMPARE(fixture.window.SqlText, inserts.last());
+        QVERIFY(fixture.window.rs.isEmpty());
     }
 
     void refusesDatesWithoutSendingAnything_data() {

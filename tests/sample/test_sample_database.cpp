@@ -1,6 +1,7 @@
 // The sample database: the shapes of trades the flagging has to handle are all in it, it comes out the
 // same every time, and it never replaces a file that is already there.
 #include "db/DbError.h"
+#include "db/Quoting.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleCases.h"
 #include "sample/SampleDatabase.h"
@@ -182,7 +183,7 @@ private slots:
         const QString sql =
             QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM SYSADM.trnmast WHERE TRN_CLIENTCD='%1'"
                            " AND TRN_SCRIP='%2' GROUP BY TRN_CLIENTCD HAVING %3)")
-                .arg(QString(client).replace("'", "''"), scrip, having);
+                .arg(db::quoted(client), scrip, having);
         QCOMPARE(count(*connection_, sql), 1);
     }
 

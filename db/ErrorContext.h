@@ -1,0 +1,21 @@
+#pragma once
+
+#include "db/DbError.h"
+
+#include <QString>
+#include <utility>
+
+namespace brenvik::db {
+
+// Runs 'work' and returns what it returns; a DbError on its way out gets 'what' added ("flagging client
+// X, scrip Y"), so each layer names what it was doing in one line instead of a try block of its own.
+template <typename Work> decltype(auto) withContext(const QString& what, Work&& work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (DbError& error) {
+        error.addContext(what);
+        throw;
+    }
+}
+
+} // namespace brenvik::db

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/ResultSet.h"
+#include "flagging/FlaggingContext.h"
+#include "process/ProcessObserver.h"
+
+#include <QString>
+#include <cstddef>
+
+namespace brenvik::process {
+
+// What a run did, for the operator.
+struct ProcessSummary {
+    std::size_t groupsMarked = 0; // client and scrip pairs that sum to zero, flagged 'DL' whole
+    std::size_t pairsListed = 0;  // pairs with unflagged rows after the marking
+    std::size_t pairsFlagged = 0; // cap_setBFlag2 called
+    std::size_t pairsSkipped = 0; // NULL client code or scrip: cannot be named in a statement
+    std::size_t legsCut = 0;      // crossing legs cut, each with its remainder row
+    bool stopped = false;         // stopped on request: no later step runs, so no archive table
+    QString archiveTable;         // with its schema; empty when none was written
+};
+
+// Everything the steps of one run share. The dates are read once, by whoever builds the context. The
+// report tag of split rows comes from flagging.reportTag at each split: the run's dates unless the caller
+// gives its own source (the window's date boxes). The statement sink (flagging.statementBuilt) receives
+// every text the run builds and keeps as its last statement; the window mirrors it in SqlText.
+struct RunContext {
+    RunContext(db::Connection& connection, QString fromDate, QString toDate,
+               ProcessObserver& observer = silentObserver());
+
+    db::Connection& connection;
+    const QString fromDate;
+    const QString toDate;
+    ProcessObserver& observer;
+    flagging::FlaggingContext flagging;
+    // The one result set the steps open their queries on, one after the other (the window's rs).
+    db::ResultSet results;
+    ProcessSummary summary;
+
+    // The text goes to the statement sink, then it opens on 'results' (a fresh result set).
+    void openBuilt(const QString& sql);
+    // The text goes to the statement sink, then it is executed.
+    void executeBuilt(const QString& sql) const { flagging.execute(sql); }
+    // The query opens without the sink: the text does not become the last statement.
+    void open(const QString& sql);
+    void closeResults() { results = db::ResultSet(); }
+};
+
+} // namespace brenvik::process
