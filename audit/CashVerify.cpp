@@ -66,9 +66,9 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     std::vector<Expected> expected;
     db::Decimal sum = 0;
     for (const auto& [_, row] : pair.rows) {
-        expected.push_back(
-            {rows::stagedId(row.date, row.type, row.quantity), row.date, row.type, false, row.quantity,
-             row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString()});
+        expected.push_back({rows::stagedId(row.date, row.type, row.quantity), row.date, row.type, false,
+                            row.quantity,
+                            row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString()});
         sum += row.quantity;
     }
     if (pair.nullKey) // never named in a statement: the marking matches none of it, the pairs step skips it

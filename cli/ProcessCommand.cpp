@@ -1,5 +1,8 @@
+#include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/ReportFiles.h"
+#include "cli/RunLogging.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
@@ -49,6 +52,21 @@ void printSummary(const process::ProcessSummary& run, const process::StagedFlags
         << "Brokerage Flag Successfully Updated\n";
 }
 
+QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
+                      quint64 statementsSent) {
+    QJsonObject figures{
+        {"pairsMarked", qint64(run.groupsMarked)},  {"pairsListed", qint64(run.pairsListed)},
+        {"pairsFlagged", qint64(run.pairsFlagged)}, {"pairsSkipped", qint64(run.pairsSkipped)},
+        {"rowsCut", qint64(run.legsCut)},           {"statementsSent", qint64(statementsSent)}};
+    if (flags) {
+        figures.insert("rowsDL", flags->DL);
+        figures.insert("rowsSP", flags->SP);
+        figures.insert("rowsNN", flags->NN);
+        figures.insert("rowsUnflagged", flags->unflagged);
+    }
+    return figures;
+}
+
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
@@ -69,6 +87,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    ReportFiles::addOptions(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser,
@@ -76,28 +95,44 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, QStringLiteral("from")) ||
         !requireRunDateOption(parser, QStringLiteral("to")))
         return exitBadInput;
+    if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
 
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
         process::requireRunDates(fromDate, toDate);
+    } catch (const process::RunRefused& refused) {
+        return reportBadInput(refused.message());
+    }
+    CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
+                      QStringLiteral("described"));
+    try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         ProgressObserver progress;
-        process::RunContext context(connection, fromDate, toDate, progress);
+        ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
+        audit::ReportedRun reported(files.report(), progress);
+        process::RunContext context(connection, fromDate, toDate, reported.observer());
+        reported.attach(context);
+        process::ProcessRun run(reported.steps());
         try {
-            const process::ProcessSummary summary = process::ProcessRun().run(context);
+            const process::ProcessSummary summary = run.run(context);
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());
-            return exitSuccess;
-        } catch (const db::DbError&) {
+            const bool written = files.write();
+            const QJsonObject figures = figuresOf(summary, &flags, connection.statementsSent());
+            summary.stopped ? log.stopped(figures) : log.succeeded(figures);
+            return written ? exitSuccess : exitDatabaseFailure;
+        } catch (const db::DbError& error) {
             progress.interrupt();
+            files.write();
+            log.failed(error.message(), figuresOf(context.summary, nullptr, connection.statementsSent()));
             throw;
         }
-    } catch (const process::RunRefused& refused) {
-        return reportBadInput(refused.message());
     } catch (const db::DbError& error) {
+        log.failed(error.message());
         return reportFailure(error);
     }
 }

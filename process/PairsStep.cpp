@@ -42,6 +42,7 @@ void PairsStep::run(RunContext& context) {
             const db::Value scrip = pairs.field(1);
             if (client.isNull() || scrip.isNull()) {
                 ++context.summary.pairsSkipped;
+                context.observer.pairSkipped(client, scrip);
             } else {
                 context.observer.pairStarted(client.toText(), scrip.toText(), done + 1, total);
                 flagOnePair(context, client.toText(), scrip.toText());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Value.h"
+
 #include <QString>
 #include <cstddef>
 
@@ -10,6 +12,11 @@ class ProcessObserver {
 public:
     virtual ~ProcessObserver() = default;
 
+    // A pair that sums to zero has been flagged 'DL' whole (a NULL code or scrip, placed as an empty
+    // text, matched no row).
+    virtual void groupMarked(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
+    // A listed pair with a NULL code or scrip, which no statement can name, was left as it is.
+    virtual void pairSkipped(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
     // The pair list has been read: this many pairs will be walked.
     virtual void pairsListed(std::size_t total) { (void)total; }
     // Pair number 'index' (from 1) of 'total' is about to be flagged.

@@ -143,8 +143,8 @@ void insertRemainder(const FlaggingContext& context, const QString& table, const
 FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
                           const QString& scrip) {
     CashStatements statements(context, table, client, scrip);
-    return flagGroup(context.connection, table,
-                     QStringLiteral("flagging client %1, scrip %2").arg(client, scrip), statements);
+    return flagGroup(context, table, QStringLiteral("flagging client %1, scrip %2").arg(client, scrip),
+                     statements);
 }
 
 void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,

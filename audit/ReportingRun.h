@@ -1,0 +1,49 @@
+#pragma once
+
+#include "audit/RunReport.h"
+#include "process/ProcessObserver.h"
+#include "process/ProcessRun.h"
+
+#include <QIODevice>
+#include <functional>
+#include <optional>
+
+namespace brenvik::audit {
+
+// Tells the report what the run does to each pair, and passes everything on to the run's own observer.
+class ReportingObserver final : public process::ProcessObserver {
+public:
+    ReportingObserver(RunReport& report, process::ProcessObserver& next);
+    void groupMarked(const db::Value& client, const db::Value& scrip) override;
+    void pairSkipped(const db::Value& client, const db::Value& scrip) override;
+    void pairsListed(std::size_t total) override;
+    void pairStarted(const QString& client, const QString& scrip, std::size_t index,
+                     std::size_t total) override;
+    void pairFinished(std::size_t done, std::size_t total) override;
+    bool stopRequested() override;
+
+private:
+    RunReport& report_;
+    process::ProcessObserver& next_;
+};
+
+// What a Process run needs to fill a report, or to run as described when there is none: its observer, its
+// steps (with one more after the staging table is built, where the staged rows' trade dates and rates are
+// read once), and the decision sink of its context.
+class ReportedRun {
+public:
+    ReportedRun(RunReport* report, process::ProcessObserver& observer);
+    process::ProcessObserver& observer();
+    process::ProcessSteps steps();
+    void attach(process::RunContext& context);
+
+private:
+    RunReport* report_;
+    process::ProcessObserver& next_;
+    std::optional<ReportingObserver> reporting_;
+};
+
+// Writes a file whole or not at all (through a temporary file renamed at the end). Returns why not.
+std::optional<QString> writeWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write);
+
+} // namespace brenvik::audit
