@@ -124,8 +124,12 @@ void RunReport::marked(const std::vector<db::Value>& key) {
     }
 }
 
+// Its rows stay as they are: quantities bought and sold, nothing offset or left open by the run.
 void RunReport::skipped(const std::vector<db::Value>& key) {
-    addGroup(key, QStringLiteral("skipped: NULL key, left unflagged"));
+    Group& group = addGroup(key, QStringLiteral("skipped: NULL key, left unflagged"));
+    if (const auto it = byGroup_.find(keyText(key)); it != byGroup_.end())
+        for (const std::size_t d : it->second)
+            (details_[d].quantity > 0 ? group.buyQuantity : group.sellQuantity) += abs(details_[d].quantity);
 }
 
 bool RunReport::writeReport(QIODevice& device) const {

@@ -2,6 +2,8 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/ReportFiles.h"
+#include "cli/RunLogging.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
 
@@ -41,6 +43,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
                       QStringLiteral("F")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("To-date text of the report tag (default empty)."),
                       QStringLiteral("T")});
+    ReportFiles::addOptions(parser);
 }
 
 std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
@@ -68,6 +71,7 @@ QString counted(qint64 count, const char* noun) {
 struct ContractList {
     std::vector<ContractArguments> contracts;
     qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
+    std::vector<std::vector<db::Value>> skippedKeys;
 };
 
 ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
@@ -87,12 +91,42 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
         if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
             rows.field(3).isNull()) {
             ++list.skipped;
+            list.skippedKeys.push_back({rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
             continue;
         }
         list.contracts.push_back(
             {rows.field(0).toText(), rows.field(1).toText(), rows.field(2).toText(), rows.field(3).toText()});
     }
     return list;
+}
+
+// The rows the report takes its legs' trade dates and prices from, in one query before the first contract:
+// the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
+QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
+    QString sql =
+        QStringLiteral("select rowid, clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trade_date, "
+                       "trn_qty, tradeprice from SYSADM.%1 where ")
+            .arg(table);
+    sql += date.isNull() ? QStringLiteral("jdflag1 is null")
+                         : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
+    if (contract)
+        sql += QStringLiteral(
+                   " and clientcode='%1' and securityname='%2' and OPTIONTYPE='%3' and STRIKEPRICE='%4'")
+                   .arg(db::quoted(contract->client), db::quoted(contract->scrip),
+                        db::quoted(contract->optiontype), db::quoted(contract->strike));
+    return sql;
+}
+
+std::vector<db::Value> keyOf(const ContractArguments& contract) {
+    return {db::Value::text(contract.client), db::Value::text(contract.scrip),
+            db::Value::text(contract.optiontype), db::Value::text(contract.strike)};
+}
+
+QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Connection& connection) {
+    return {{"contractsFlagged", flagged},
+            {"rowsCut", cut},
+            {"contractsSkipped", skipped},
+            {"statementsSent", qint64(connection.statementsSent())}};
 }
 
 } // namespace
@@ -113,6 +147,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return reportBadInput(*bad);
     if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
         return exitBadInput;
+    if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
@@ -120,25 +156,50 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
                              ? parser.value(QStringLiteral("date"))
                              : QString();
+    const QString fromDate = date.isNull() ? parser.value(QStringLiteral("from")) : date;
+    const QString toDate = date.isNull() ? parser.value(QStringLiteral("to")) : date;
+    CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
+                      date.isNull() ? (tag == QLatin1String("-") ? QString() : tag) : QStringLiteral("trade date ") + date,
+                      QStringLiteral("described"));
+    ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {
         CommandConnection opened = connect(parser);
-        const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
+        flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
+        audit::RunReport* report = files.report();
+        if (report)
+            context.decided = [report](const flagging::GroupDecision& decision) {
+                report->decided(decision);
+            };
+        const auto flagOne = [&](const ContractArguments& contract) {
+            if (report)
+                report->beginGroup(keyOf(contract));
+            return command.flag(context, parser, table, contract);
+        };
         if (!all) {
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
-            const flagging::FlagOutcome outcome = command.flag(context, parser, table, contract);
+            if (report)
+                report->readLegs(*opened.connection, legsQuery(table, date, &contract));
+            const flagging::FlagOutcome outcome = flagOne(contract);
             QTextStream(stdout) << "1 contract flagged, " << counted(outcome.legCut ? 1 : 0, "leg")
                                 << " cut\n";
-            return exitSuccess;
+            const bool written = files.write();
+            log.succeeded(figuresOf(1, outcome.legCut ? 1 : 0, 0, *opened.connection));
+            return written ? exitSuccess : exitDatabaseFailure;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
+        if (report) {
+            report->readLegs(*opened.connection, legsQuery(table, date, nullptr));
+            for (const std::vector<db::Value>& key : list.skippedKeys)
+                report->skipped(key);
+        }
         const auto total = static_cast<qint64>(list.contracts.size());
         ProgressLine progress(QStringLiteral("Contracts"), total);
         qint64 done = 0, cut = 0;
         try {
             for (const ContractArguments& contract : list.contracts) {
-                cut += command.flag(context, parser, table, contract).legCut ? 1 : 0;
+                cut += flagOne(contract).legCut ? 1 : 0;
                 progress.update(++done);
             }
         } catch (const db::DbError& error) {
@@ -147,13 +208,18 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             reportFailure(error);
             QTextStream(stderr) << done << " of " << total
                                 << " contracts were flagged before the failure and keep their flags.\n";
+            files.write();
+            log.failed(error.message(), figuresOf(done, cut, list.skipped, *opened.connection));
             return exitDatabaseFailure;
         }
         progress.finish();
         QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
                             << list.skipped << " skipped (a key column is NULL)\n";
-        return exitSuccess;
+        const bool written = files.write();
+        log.succeeded(figuresOf(done, cut, list.skipped, *opened.connection));
+        return written ? exitSuccess : exitDatabaseFailure;
     } catch (const db::DbError& error) {
+        log.failed(error.message());
         return reportFailure(error);
     }
 }

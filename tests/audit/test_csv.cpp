@@ -1,4 +1,5 @@
 #include "audit/Csv.h"
+#include "support/CsvReader.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -18,45 +19,6 @@ private slots:
     void writesUtf8WithoutAMark();
     void tellsAFailedWrite();
 };
-
-namespace {
-
-// A reader of RFC 4180 records, to check that what is written reads back as the same fields.
-QList<QStringList> parseCsv(const QString& text) {
-    QList<QStringList> records;
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',')) {
-            fields.append(field);
-            field.clear();
-        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            fields.append(field);
-            records.append(fields);
-            fields.clear();
-            field.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    return records;
-}
-
-} // namespace
 
 void TestCsv::quotesOnlyWhatNeedsIt_data() {
     QTest::addColumn<QString>("value");
@@ -108,7 +70,7 @@ void TestCsv::readsBackAsWritten() {
                 field += alphabet[random.bounded(alphabet.size())];
             fields.append(field);
         }
-        const QList<QStringList> parsed = parseCsv(audit::csvRecord(fields));
+        const QList<QStringList> parsed = test::parseCsv(audit::csvRecord(fields));
         QCOMPARE(parsed.size(), 1);
         QCOMPARE(parsed.first(), fields);
     }
