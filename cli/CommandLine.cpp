@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "db/Printable.h"
 
 #include <QTextStream>
 
@@ -43,7 +44,7 @@ int runCommandLine(const QStringList& args) {
         QTextStream(stdout) << usage;
         return exitSuccess;
     }
-    QTextStream(stderr) << "Unknown command \"" << command << "\"\n\n" << usage;
+    QTextStream(stderr) << "Unknown command \"" << db::printable(command) << "\"\n\n" << usage;
     return exitBadInput;
 }
 

@@ -90,10 +90,9 @@ int runProcessCommand(const QStringList& args) {
     ReportFiles::addOptions(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
-    if (!requireOptions(parser,
-                        {QStringLiteral("data-source"), QStringLiteral("from"), QStringLiteral("to")}) ||
-        !requireRunDateOption(parser, QStringLiteral("from")) ||
-        !requireRunDateOption(parser, QStringLiteral("to")))
+    if (!requireOptions(parser, {QStringLiteral("data-source")}) ||
+        !requireRunDateOption(parser, QStringLiteral("from"), Presence::Required) ||
+        !requireRunDateOption(parser, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);

@@ -2,6 +2,7 @@
 
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
+#include "db/Printable.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
 
@@ -24,14 +25,20 @@ bool odbcDataSourceExists(const QString& name) {
 }
 
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory) {
+    return openConnection(
+        connectionString,
+        resolveDataSource(parseConnectionString(connectionString).dataSource, dataDirectory));
+}
+
+std::unique_ptr<Connection> openConnection(const QString& connectionString,
+                                           const ResolvedDataSource& source) {
     const ConnectionStringParts parts = parseConnectionString(connectionString);
     if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
-        throw DbError(QStringLiteral("Unknown provider \"%1\"").arg(parts.provider));
-    const ResolvedDataSource source = resolveDataSource(parts.dataSource, dataDirectory);
+        throw DbError::badInput(QStringLiteral("Unknown provider \"%1\"").arg(printable(parts.provider)));
     if (source.kind == ResolvedDataSource::Kind::Odbc)
         return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
     if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())
-        throw DbError(QStringLiteral("Data source %1 not found").arg(parts.dataSource));
+        throw DbError::badInput(QStringLiteral("Data source %1 not found").arg(printable(parts.dataSource)));
     return std::make_unique<Connection>(sqlite::openBackend(source.embeddedPath));
 }
 

@@ -23,5 +23,8 @@ bool odbcDataSourceExists(const QString& name);
 // Opens the connection a connection string names. A missing embedded file is the error
 // "Data source NAME not found"; connecting never creates a database.
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory);
+// The same, the data source already resolved (Connect resolves it once, to know whether to ask for a
+// password).
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source);
 
 } // namespace brenvik::db

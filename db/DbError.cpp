@@ -1,5 +1,7 @@
 #include "db/DbError.h"
 
+#include "db/Printable.h"
+
 namespace brenvik::db {
 
 DbError::DbError(QString databaseText, QString statement)
@@ -8,10 +10,48 @@ DbError::DbError(QString databaseText, QString statement)
     refresh();
 }
 
+DbError::DbError(Kind kind, QString text)
+    : kind_(kind)
+    , databaseText_(std::move(text)) {
+    refresh();
+}
+
+DbError DbError::badInput(QString text) {
+    return DbError(Kind::BadInput, std::move(text));
+}
+
+DbError DbError::io(QString text) {
+    return DbError(Kind::Io, std::move(text));
+}
+
+DbError& DbError::setSqliteCode(int code) {
+    sqliteCode_ = code;
+    refresh();
+    return *this;
+}
+
+DbError& DbError::setOdbcCodes(QString sqlState, std::optional<int> nativeCode) {
+    sqlState_ = std::move(sqlState);
+    nativeCode_ = nativeCode;
+    refresh();
+    return *this;
+}
+
 DbError& DbError::addContext(const QString& what) {
     context_.append(what);
     refresh();
     return *this;
+}
+
+QString DbError::codesText() const {
+    QStringList codes;
+    if (sqliteCode_)
+        codes.append(QStringLiteral("SQLite result code %1").arg(*sqliteCode_));
+    if (!sqlState_.isEmpty())
+        codes.append(QStringLiteral("SQLSTATE %1").arg(sqlState_));
+    if (nativeCode_)
+        codes.append(QStringLiteral("native error %1").arg(*nativeCode_));
+    return codes.join(QStringLiteral(", "));
 }
 
 QString DbError::message() const {
@@ -21,7 +61,12 @@ QString DbError::message() const {
     QString text = outermostFirst.join(QStringLiteral(", "));
     if (!text.isEmpty())
         text = QStringLiteral("Failed ") + text + QStringLiteral(":\n");
-    return text + databaseText_;
+    text += databaseText_;
+    if (const QString codes = codesText(); !codes.isEmpty())
+        text += QStringLiteral(" (") + codes + QLatin1Char(')');
+    if (!statement_.isEmpty())
+        text += QStringLiteral("\nStatement: ") + statement_;
+    return printableMessage(text);
 }
 
 void DbError::refresh() {

@@ -1,6 +1,7 @@
 #include "db/Quoting.h"
 
 #include "db/DbError.h"
+#include "db/Printable.h"
 
 namespace brenvik::db {
 
@@ -30,10 +31,10 @@ bool isPlainIdentifier(const QString& name) {
 
 const QString& requireTableName(const QString& name) {
     if (!isPlainIdentifier(name))
-        throw DbError(
+        throw DbError::badInput(
             QStringLiteral("Refused table name \"%1\": a table name is a letter followed by letters, "
                            "digits, _, $ or #, at most 128 characters")
-                .arg(name.left(140)));
+                .arg(printable(name.left(140))));
     return name;
 }
 

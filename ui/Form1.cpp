@@ -1,9 +1,8 @@
 #include "ui/Form1.h"
 
-#include "db/ConnectionString.h"
-#include "db/DataSource.h"
+#include "db/Connect.h"
 #include "db/DbError.h"
-#include "db/Settings.h"
+#include "db/Printable.h"
 #include "ui/CheckDate.h"
 #include "ui/DateBox.h"
 #include "ui/Twips.h"
@@ -32,15 +31,15 @@ QFont sansSerif(qreal pointSize, bool bold) {
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
     , messageBoxes_(this)
-    , messages_(&messageBoxes_)
-    , openConnection_(&db::openConnection) {
+    , messages_(&messageBoxes_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    askPassword_ = [this](const QString& dataSource) -> std::optional<QString> {
+    askPassword_ = [this](const QString& userId, const QString& dataSource) -> std::optional<QString> {
         bool accepted = false;
-        const QString password = QInputDialog::getText(this, QCoreApplication::applicationName(),
-                                                       QStringLiteral("Password for %1:").arg(dataSource),
-                                                       QLineEdit::Password, QString(), &accepted);
+        const QString password = QInputDialog::getText(
+            this, QCoreApplication::applicationName(),
+            QStringLiteral("Password for %1 on %2:").arg(db::printable(userId), db::printable(dataSource)),
+            QLineEdit::Password, QString(), &accepted);
         return accepted ? std::optional<QString>(password) : std::nullopt;
     };
     createControls();
@@ -132,28 +131,12 @@ void Form1::Text2_LostFocus() {
     CheckDate(*Text2, *messages_);
 }
 
-std::optional<QString> Form1::passwordFor(const QString& dataSource, const QString& dataDirectory) {
-    const QString password = db::passwordFromEnvironment();
-    if (!password.isEmpty())
-        return password;
-    // The embedded database takes none; the broker's Oracle database does.
-    if (db::resolveDataSource(dataSource.trimmed(), dataDirectory).kind != db::ResolvedDataSource::Kind::Odbc)
-        return QString();
-    return askPassword_(dataSource.trimmed());
-}
-
 void Form1::Command5_Click() {
     CON1.reset();
-    const db::Settings settings = db::Settings::load();
-    const QString dataDirectory = settings.dataDirectoryOrCurrent();
     try {
-        const QString dataSource = Text1->text();
-        const std::optional<QString> password = passwordFor(dataSource, dataDirectory);
-        if (!password)
-            return;
-        CON1 =
-            openConnection_(db::buildConnectionString(settings.userId, *password, dataSource), dataDirectory);
-        Label3->setText(QStringLiteral("Database Connected..."));
+        CON1 = db::connect(db::connectTarget(Text1->text()), askPassword_, openConnection_);
+        if (CON1)
+            Label3->setText(QStringLiteral("Database Connected..."));
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);
     }

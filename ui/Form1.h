@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Connect.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/ResultSet.h"
@@ -29,11 +30,10 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Opens the connection a connection string names (db::openConnection by default).
-    using ConnectionOpener = std::function<std::unique_ptr<db::Connection>(const QString& connectionString,
-                                                                           const QString& dataDirectory)>;
-    // Asks the operator for the database password; nullopt when they decline.
-    using PasswordPrompt = std::function<std::optional<QString>(const QString& dataSource)>;
+    // Opens the connection string Connect built (db::openConnection unless set).
+    using ConnectionOpener = db::ConnectionOpener;
+    // Asks the operator for the database password (a masked box unless set); nullopt when they decline.
+    using PasswordPrompt = db::PasswordSource;
 
     void setMessageSink(MessageSink& messages) { messages_ = &messages; }
     MessageSink& messages() { return *messages_; }
@@ -107,7 +107,6 @@ protected:
 
 private:
     void createControls();
-    std::optional<QString> passwordFor(const QString& dataSource, const QString& dataDirectory);
 
     MessageBoxSink messageBoxes_;
     MessageSink* messages_;

@@ -16,7 +16,7 @@ namespace derivatives = flagging::derivatives;
 
 flagging::FlaggingContext Form1::flaggingContext() {
     if (!CON1)
-        throw db::DbError(QStringLiteral("Not connected to the database"));
+        throw db::DbError::badInput(QStringLiteral("Not connected to the database"));
     return {*CON1, [this] { return reportTag(); }, [this](const QString& sql) { SqlText = sql; }};
 }
 

@@ -1,7 +1,9 @@
 #include "db/odbc/OdbcBackend.h"
 
 #include "db/DbError.h"
+#include "db/Printable.h"
 #include "db/Quoting.h"
+#include "db/odbc/OdbcErrors.h"
 #include "db/odbc/OdbcFields.h"
 #include "db/odbc/OdbcLogin.h"
 
@@ -68,19 +70,19 @@ public:
     void begin() override {
         QSqlDatabase db = database();
         if (!db.transaction())
-            throw DbError(serverText(db.lastError()), QStringLiteral("BEGIN"));
+            throw connectionError(db, QStringLiteral("BEGIN"));
     }
 
     void commit() override {
         QSqlDatabase db = database();
         if (!db.commit())
-            throw DbError(serverText(db.lastError()), QStringLiteral("COMMIT"));
+            throw connectionError(db, QStringLiteral("COMMIT"));
     }
 
     void rollback() override {
         QSqlDatabase db = database();
         if (!db.rollback())
-            throw DbError(serverText(db.lastError()), QStringLiteral("ROLLBACK"));
+            throw connectionError(db, QStringLiteral("ROLLBACK"));
     }
 
     void savepoint(const QString& name) override { run(QStringLiteral("SAVEPOINT ") + savepointName(name)); }
@@ -103,7 +105,8 @@ private:
 
     static const QString& savepointName(const QString& name) {
         if (!isPlainIdentifier(name))
-            throw DbError(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier").arg(name));
+            throw DbError::badInput(
+                QStringLiteral("Refused savepoint name \"%1\": not a plain identifier").arg(printable(name)));
         return name;
     }
 
@@ -113,7 +116,7 @@ private:
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(sql))
-            throw DbError(serverText(q.lastError()), sql);
+            throw statementError(q, sql);
         return q;
     }
 
@@ -133,7 +136,7 @@ private:
             rows.push_back(std::move(row));
         }
         if (q.lastError().isValid())
-            throw DbError(serverText(q.lastError()), sql);
+            throw statementError(q, sql);
         return ResultSet(std::move(columns), std::move(rows));
     }
 
@@ -157,24 +160,28 @@ QStringList dataSourceNames() {
 std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QString& userId,
                                      const QString& password) {
     const QString connectionName = uniqueConnectionName();
-    QString failure;
+    std::optional<DbError> failure;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
         if (!db.isValid()) {
-            failure = QStringLiteral("Qt's ODBC driver (QODBC) is not available: install libqt6sql6-odbc");
+            failure =
+                DbError(QStringLiteral("Qt's ODBC driver (QODBC) is not available: install libqt6sql6-odbc"));
         } else {
             applyLogin(db, dataSourceName, userId, password);
             db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            // Qt frees the connection's handle when the login fails, and with it the SQLSTATE: what is left
+            // is the driver's text and its native code.
             if (!db.open())
-                failure = withoutSecret(serverText(db.lastError()), password);
+                failure = connectionError(db, QString());
             // Qt keeps what it was given; the password has done its work and is dropped at once.
             db.setPassword(QString());
         }
     }
-    if (!failure.isEmpty()) {
+    if (failure) {
         QSqlDatabase::removeDatabase(connectionName);
-        throw DbError(
-            QStringLiteral("Cannot connect to ODBC data source %1: %2").arg(dataSourceName, failure));
+        DbError error(QStringLiteral("Cannot connect to ODBC data source %1: %2")
+                          .arg(printable(dataSourceName), withoutConnectSecrets(failure->databaseText())));
+        throw error.setOdbcCodes(failure->sqlState(), failure->nativeCode());
     }
     return std::make_unique<OdbcBackend>(connectionName, dataSourceName);
 }

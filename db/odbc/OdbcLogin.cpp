@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcLogin.h"
 
 #include "db/DbError.h"
+#include "db/Printable.h"
 
 namespace brenvik::db::odbc {
 
@@ -10,13 +11,15 @@ void requirePlainDataSourceName(const QString& name) {
     static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
     for (const QChar c : name) {
         if (forbidden.contains(c))
-            throw DbError(
-                QStringLiteral("Refused ODBC data source name \"%1\": it may not contain '%2'").arg(name, c));
+            throw DbError::badInput(
+                QStringLiteral("Refused ODBC data source name \"%1\": it may not contain '%2'")
+                    .arg(printable(name), printable(c)));
     }
     for (const char* marker : {".dsn", "DRIVER=", "SERVER="}) {
         if (name.contains(QLatin1String(marker), Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("Refused ODBC data source name \"%1\": it may not contain \"%2\"")
-                              .arg(name, marker));
+            throw DbError::badInput(
+                QStringLiteral("Refused ODBC data source name \"%1\": it may not contain \"%2\"")
+                    .arg(printable(name), QLatin1String(marker)));
     }
 }
 
@@ -43,15 +46,6 @@ void applyLogin(QSqlDatabase& db, const QString& dataSourceName, const QString& 
     // Empty credentials are left out, so that those stored with the data source apply.
     db.setUserName(needsBraces(userId) ? braced(userId) : userId);
     db.setPassword(password.isEmpty() ? QString() : braced(password));
-}
-
-QString withoutSecret(QString text, const QString& secret) {
-    if (secret.isEmpty())
-        return text;
-    // Also as it stood in the connect string, its '}' doubled.
-    text.replace(braced(secret), QStringLiteral("***"));
-    text.replace(secret, QStringLiteral("***"));
-    return text;
 }
 
 } // namespace brenvik::db::odbc

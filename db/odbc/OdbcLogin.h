@@ -20,7 +20,4 @@ QString braced(const QString& value);
 void applyLogin(QSqlDatabase& db, const QString& dataSourceName, const QString& userId,
                 const QString& password);
 
-// The text with every occurrence of the secret masked: drivers may echo what they were given.
-QString withoutSecret(QString text, const QString& secret);
-
 } // namespace brenvik::db::odbc

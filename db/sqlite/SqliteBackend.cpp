@@ -29,6 +29,13 @@ Value columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// SQLite's extended result code, where the failure is SQLite's own (our refusals of a text leave it OK).
+DbError withCode(DbError error, int code) {
+    if (code != SQLITE_OK)
+        error.setSqliteCode(code);
+    return error;
+}
+
 class SqliteBackend final : public Backend {
 public:
     SqliteBackend(sqlite3* db, QString path)
@@ -85,7 +92,7 @@ private:
         QString error;
         sqlite3_stmt* statement = cache_.get(adapted.sql, error);
         if (!statement)
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), sqlite3_extended_errcode(db_));
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         int index = 1;
@@ -106,17 +113,17 @@ private:
         if (rc != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(statement);
-            throw DbError(error, sql);
+            throw withCode(DbError(error, sql), rc);
         }
         sqlite3_reset(statement);
     }
 
     void control(const std::string& sql) {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
             sqlite3_free(error);
-            throw DbError(text, QString::fromStdString(sql));
+            throw withCode(DbError(text, QString::fromStdString(sql)), rc);
         }
     }
 
@@ -159,10 +166,10 @@ private:
 
     void runOrThrow(const std::string& sql, const QString& original) {
         char* error = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
             sqlite3_free(error);
-            throw DbError(text, original);
+            throw withCode(DbError(text, original), rc);
         }
     }
 

@@ -101,6 +101,11 @@ private slots:
         QTest::newRow("process: to-date without leading zeros")
             << QStringList{"process", "--from", "01-04-2022", "--to", "1-5-2022"}
             << "Invalid Date: --to \"1-5-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("process: empty from-date, as an empty date box")
+            << QStringList{"process", "--from", "", "--to", "30-04-2022"}
+            << "Invalid Date: --from \"\" is not a day written DD-MM-YYYY";
+        QTest::newRow("process: from-date not given")
+            << QStringList{"process", "--to", "30-04-2022"} << "Missing --from";
         QTest::newRow("process: empty data source")
             << QStringList{"process", "--data-source", ""} + april << "Missing --data-source";
         QTest::newRow("flag-derivatives: --date not a day")

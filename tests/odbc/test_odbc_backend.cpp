@@ -81,6 +81,63 @@ private slots:
             QVERIFY(!QString::fromUtf8(e.what()).contains(wrong));
         }
     }
+
+    // The driver's own text, SQLSTATE and native code, then the statement; not Qt's words alone.
+    void statementFailureCarriesTheDriversCodes_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("sqlState");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("missing table") << "SELECT * FROM no_such_table"
+                                       << "42P01"
+                                       << "relation \"no_such_table\" does not exist";
+        QTest::newRow("duplicate key") << "INSERT INTO coded_rows VALUES (1)"
+                                       << "23505"
+                                       << "duplicate key value violates unique constraint";
+        QTest::newRow("division by zero") << "SELECT 1 / (SELECT COUNT(*) - 1 FROM coded_rows)"
+                                          << "22012"
+                                          << "division by zero";
+    }
+
+    void statementFailureCarriesTheDriversCodes() {
+        QFETCH(QString, statement);
+        QFETCH(QString, sqlState);
+        QFETCH(QString, text);
+        auto connection = connect();
+        connection->execute(QStringLiteral("CREATE TEMPORARY TABLE coded_rows(n INTEGER PRIMARY KEY)"));
+        connection->execute(QStringLiteral("INSERT INTO coded_rows VALUES (1)"));
+        try {
+            connection->execute(statement);
+            QFAIL("the statement succeeded");
+        } catch (const db::DbError& e) {
+            QCOMPARE(e.kind(), db::DbError::Kind::Database);
+            QCOMPARE(e.sqlState(), sqlState);
+            QVERIFY(e.nativeCode().has_value());
+            QVERIFY2(e.databaseText().startsWith(QLatin1String("ERROR: ") + text),
+                     qPrintable(e.databaseText()));
+            QVERIFY2(!e.message().contains(QLatin1String("QODBC")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(
+                         QStringLiteral("SQLSTATE %1, native error %2").arg(sqlState).arg(*e.nativeCode())),
+                     qPrintable(e.message()));
+            QVERIFY2(e.message().endsWith(QLatin1String("\nStatement: ") + statement),
+                     qPrintable(e.message()));
+        }
+    }
+
+    // A password whose letters occur in the driver's message leaves the message as the driver wrote it.
+    void wrongShortPasswordLeavesTheMessageReadable() {
+        try {
+            connect(QStringLiteral("o"));
+            QFAIL("a wrong password connected");
+        } catch (const db::DbError& e) {
+            const QString message = e.message();
+            QVERIFY2(message.contains(QLatin1String("connection to server at \"127.0.0.1\"")),
+                     qPrintable(message));
+            QVERIFY2(message.contains(QLatin1String("password authentication failed for user")),
+                     qPrintable(message));
+            QVERIFY2(!message.contains(QLatin1String("***")), qPrintable(message));
+            QVERIFY(e.nativeCode().has_value());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOdbcBackend)

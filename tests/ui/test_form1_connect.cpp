@@ -2,15 +2,18 @@
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/DbError.h"
+#include "support/PostgresServer.h"
 #include "support/RecordingMessages.h"
 #include "support/TestDatabase.h"
 #include "ui/Form1.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 using brenvik::test::RecordingMessages;
@@ -25,15 +28,16 @@ namespace {
 struct ConnectFixture {
     ConnectFixture() {
         window.setMessageSink(messages);
-        window.setPasswordPrompt([this](const QString&) {
+        window.setPasswordPrompt([this](const QString&, const QString&) {
             prompted = true;
             return std::optional<QString>();
         });
-        window.setConnectionOpener([this](const QString& connectionString, const QString& dataDirectory) {
-            connectionStrings << connectionString;
-            heldWhenOpening << bool(window.CON1);
-            return db::openConnection(connectionString, dataDirectory);
-        });
+        window.setConnectionOpener(
+            [this](const QString& connectionString, const db::ResolvedDataSource& source) {
+                connectionStrings << connectionString;
+                heldWhenOpening << bool(window.CON1);
+                return db::openConnection(connectionString, source);
+            });
         window.show();
     }
 
@@ -151,6 +155,33 @@ private slots:
         QVERIFY(!fixture.window.CON1);
         QCOMPARE(fixture.window.Label3->text(), status);
         QVERIFY(fixture.window.isVisible());
+    }
+
+    // An ODBC data source takes a password: the window's masked box names the user and the data source
+    // as typed, and a Cancel there opens nothing and says nothing.
+    void odbcDataSourceAsksForThePasswordOfTheUser() {
+        brenvik::test::PostgresServer server;
+        RecordingMessages messages;
+        Form1 window;
+        window.setMessageSink(messages);
+        window.show();
+        QString asked;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            asked = dialog->labelText();
+            echo = dialog->textEchoMode();
+            dialog->reject();
+        });
+        window.Text1->setText(server.userDataSource());
+        QTest::mouseClick(window.Command5, Qt::LeftButton);
+
+        QCOMPARE(asked, QStringLiteral("Password for SYSADM on %1:").arg(server.userDataSource()));
+        QCOMPARE(echo, QLineEdit::Password);
+        QVERIFY(messages.boxes.empty());
+        QVERIFY(!window.CON1);
+        QCOMPARE(window.Label3->text(), QString());
     }
 
     void processWithoutConnectionSaysSo() {

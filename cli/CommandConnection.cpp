@@ -1,0 +1,29 @@
+#include "cli/CommandConnection.h"
+
+#include "cli/TerminalPassword.h"
+#include "db/Connect.h"
+#include "db/DbError.h"
+
+namespace brenvik::cli {
+
+CommandConnection connect(const QCommandLineParser& parser) {
+    const QString user = QStringLiteral("user");
+    const QString trace = QStringLiteral("trace");
+    const db::ConnectTarget target =
+        db::connectTarget(parser.value(QStringLiteral("data-source")),
+                          parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt);
+    CommandConnection result;
+    if (parser.isSet(trace)) {
+        refuseTraceOverDatabase(parser.value(trace), target.source);
+        result.trace = std::make_unique<TraceFile>(parser.value(trace));
+    }
+    result.connection = db::connect(target, &terminalPassword);
+    if (!result.connection)
+        throw db::DbError::badInput(QStringLiteral("No password was given"));
+    if (result.trace)
+        result.connection->setTraceHook(
+            [trace = result.trace.get()](const QString& sql) { trace->write(sql); });
+    return result;
+}
+
+} // namespace brenvik::cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cli/TraceFile.h"
+#include "db/Connection.h"
+
+#include <QCommandLineParser>
+#include <memory>
+
+namespace brenvik::cli {
+
+// An open connection for a command, with its trace file when --trace was given.
+struct CommandConnection {
+    std::unique_ptr<TraceFile> trace;
+    std::unique_ptr<db::Connection> connection;
+};
+
+// Connects as the window's Connect does (db::connect), with the user ID from --user where given and the
+// password from BRENVIK_PASSWORD or the terminal. The trace file is checked against the database's files
+// and opened first, so that a bad path ends the command before a password is asked or anything opened.
+// Throws db::DbError.
+CommandConnection connect(const QCommandLineParser& parser);
+
+} // namespace brenvik::cli

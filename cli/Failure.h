@@ -1,0 +1,15 @@
+#pragma once
+
+#include "db/DbError.h"
+
+#include <QString>
+
+namespace brenvik::cli {
+
+// Reports a failure on stderr and returns the exit status its kind calls for: bad input 2, a database
+// failure or a file that could not be written while working 1.
+int reportFailure(const db::DbError& error);
+// Reports bad input on stderr and returns the exit status for it.
+int reportBadInput(const QString& message);
+
+} // namespace brenvik::cli

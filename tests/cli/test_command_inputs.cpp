@@ -1,0 +1,175 @@
+// What a headless command does with the paths and texts given to it: a trace file that is the database's
+// own or cannot be written, an empty date, and control characters in what it echoes.
+#include "process/TableExists.h"
+#include "process/TradeMaster.h"
+#include "support/BrenvikProcess.h"
+
+#include <QFile>
+#include <QTest>
+#include <unistd.h>
+
+using namespace brenvik;
+
+namespace {
+
+QStringList processArgs(const test::TestDatabase& database) {
+    return {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"};
+}
+
+void buildTrades(test::TestDatabase& database) {
+    test::createTradeTables(database, {"A1"});
+    test::addTrades(database, {{"A1", "ZS", "04-04-2022", 100, "DL"}, {"A1", "ZS", "05-04-2022", -60, "NN"}});
+}
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+// No statement reached the database: the run's snapshot was never taken.
+bool nothingSent(test::TestDatabase& database) {
+    return !process::TableExists(database.connection(), "TRNMAST_GREEK", "SYSADM");
+}
+
+} // namespace
+
+class TestCommandInputs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
+                 "BRENVIK_BINARY names the built brenvik");
+    }
+
+    void traceOverTheDatabaseIsRefused_data() {
+        QTest::addColumn<QString>("trace"); // in the database's folder; DB stands for the file's name
+        QTest::addColumn<QString>("link");  // "symbolic" or "hard": the trace is a link to 'target'
+        QTest::addColumn<QString>("target");
+        QTest::newRow("the file itself") << "DB"
+                                         << ""
+                                         << "";
+        QTest::newRow("the file through .. in the path") << "sub/../DB"
+                                                         << ""
+                                                         << "";
+        QTest::newRow("its write-ahead log") << "DB-wal"
+                                             << ""
+                                             << "";
+        QTest::newRow("its shared memory index") << "DB-shm"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("its rollback journal, not there yet") << "DB-journal"
+                                                             << ""
+                                                             << "";
+        QTest::newRow("a symbolic link to the file") << "link.jsonl"
+                                                     << "symbolic"
+                                                     << "DB";
+        QTest::newRow("a hard link to the file") << "link.jsonl"
+                                                 << "hard"
+                                                 << "DB";
+        QTest::newRow("a dangling link to its journal") << "link.jsonl"
+                                                        << "symbolic"
+                                                        << "DB-journal";
+    }
+
+    void traceOverTheDatabaseIsRefused() {
+        QFETCH(QString, trace);
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        test::TestDatabase database;
+        buildTrades(database);
+        const QString name = QFileInfo(database.path()).fileName();
+        const QString folder = database.folder() + QLatin1Char('/');
+        QVERIFY(QDir(folder).mkpath(QStringLiteral("sub")));
+        const QString tracePath = folder + QString(trace).replace(QLatin1String("DB"), name);
+        const QString targetPath = folder + QString(target).replace(QLatin1String("DB"), name);
+        if (link == QLatin1String("symbolic"))
+            QVERIFY(QFile::link(targetPath, tracePath));
+        else if (link == QLatin1String("hard"))
+            QCOMPARE(
+                ::link(QFile::encodeName(targetPath).constData(), QFile::encodeName(tracePath).constData()),
+                0);
+        const QString reached = link.isEmpty() ? tracePath : targetPath;
+        const QByteArray before = contentOf(reached);
+        const QByteArray database_before = contentOf(database.path());
+
+        const test::BrenvikRun run =
+            test::runBrenvik(processArgs(database) + QStringList{"--trace", tracePath});
+
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith(
+                     QStringLiteral("Refused --trace %1: it is the database's own file ").arg(tracePath)),
+                 qPrintable(run.err));
+        QCOMPARE(contentOf(reached), before);
+        QCOMPARE(contentOf(database.path()), database_before);
+        QVERIFY(nothingSent(database));
+        QCOMPARE(database.scalar("select count(*) from SYSADM.trnmast"), QStringLiteral("2"));
+    }
+
+    // A trace that cannot be made is the person's path (bad input); one that cannot take the first
+    // statement ends the command before that statement is sent.
+    void traceThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder that does not exist")
+            << "/no/such/dir/t.jsonl" << 2
+            << "Cannot write the trace file /no/such/dir/t.jsonl: No such file or directory\n";
+        QTest::newRow("a full device")
+            << "/dev/full" << 1 << "Cannot write the trace file /dev/full: No space left on device\n";
+    }
+
+    void traceThatCannotBeWritten() {
+        QFETCH(QString, trace);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        test::TestDatabase database;
+        buildTrades(database);
+        const test::BrenvikRun run = test::runBrenvik(processArgs(database) + QStringList{"--trace", trace});
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.endsWith(message), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(nothingSent(database));
+    }
+
+    void controlCharactersAreEchoedEscaped_data() {
+        QTest::addColumn<QStringList>("args"); // a known command gets "--data-source DATABASE" unless given
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("from-date with an escape sequence")
+            << QStringList{"process", "--from", "\x1b[2J01-04-2022", "--to", "30-04-2022"}
+            << "Invalid Date: --from \"\\e[2J01-04-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("to-date with a carriage return")
+            << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022\rok"}
+            << "Invalid Date: --to \"30-04-2022\\rok\" is not a day written DD-MM-YYYY";
+        QTest::newRow("date option with a trailing newline")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "01-04-2022\n\x07"}
+            << "Invalid Date: --date \"01-04-2022\\n\\x07\" is not a day written DD-MM-YYYY";
+        QTest::newRow("missing data source named with a bell")
+            << QStringList{"flag-derivatives", "--data-source", "/no/such/gone\x07.db",
+                           "--table",          "DERIV",         "--all"}
+            << "Data source /no/such/gone\\x07.db not found";
+        QTest::newRow("unknown option")
+            << QStringList{"process", "--fr\x1b]0;x\x07om"} << "Unknown option 'fr\\e]0;x\\x07om'";
+        QTest::newRow("stray argument")
+            << QStringList{"process", "\x1b[31mred"} << "Unexpected argument \"\\e[31mred\"";
+        QTest::newRow("unknown command")
+            << QStringList{"\x1b[31mprocess"} << "Unknown command \"\\e[31mprocess\"";
+    }
+
+    void controlCharactersAreEchoedEscaped() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, shown);
+        test::TestDatabase database;
+        QStringList command = args.mid(0, 1);
+        if (!args.contains("--data-source") && !args.first().startsWith(QLatin1Char('\x1b')))
+            command << "--data-source" << database.path();
+        const test::BrenvikRun run = test::runBrenvik(command + args.mid(1));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(shown), qPrintable(run.err));
+        for (const QChar c : run.err)
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandInputs)
+#include "test_command_inputs.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace brenvik::test {
+
+// What one run of the built brenvik (BRENVIK_BINARY) left: its exit status, stdout and stderr, and the
+// bytes it wrote on its terminal where it had one.
+struct BrenvikRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray terminal;
+};
+
+// Runs brenvik in a session of its own, so that it has no terminal to ask on, with the given environment.
+BrenvikRun runBrenvik(const QStringList& args,
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// Runs brenvik with a pseudo-terminal as its controlling terminal (stdin, stdout and stderr stay pipes).
+// Once 'prompt' has shown on the terminal, 'answer' and a line end are typed there.
+BrenvikRun runBrenvikOnTerminal(const QStringList& args, const QProcessEnvironment& environment,
+                                const QByteArray& prompt, const QByteArray& answer);
+
+} // namespace brenvik::test
