@@ -2,8 +2,8 @@
 #include "flagging/ContractTables.h"
 #include "process/TradeMaster.h"
 #include "sample/SampleDatabase.h"
+#include "support/BrenvikProcess.h"
 #include "support/CsvReader.h"
-#include "support/RunBrenvik.h"
 
 #include <QRandomGenerator>
 #include <QTest>

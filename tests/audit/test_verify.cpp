@@ -2,7 +2,7 @@
 #include "flagging/ContractTables.h"
 #include "process/TradeMaster.h"
 #include "sample/SampleDatabase.h"
-#include "support/RunBrenvik.h"
+#include "support/BrenvikProcess.h"
 
 #include <QRandomGenerator>
 #include <QTest>
