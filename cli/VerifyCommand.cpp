@@ -5,6 +5,7 @@
 #include "db/Quoting.h"
 
 #include <QTextStream>
+#include <optional>
 
 namespace brenvik::cli {
 
@@ -66,8 +67,13 @@ int runVerifyCommand(const QStringList& args) {
             QStringLiteral("--table must be a plain table name (a letter, then letters, digits, _, $ or #)"));
     try {
         CommandConnection opened = connect(parser);
-        // Nothing here writes; the group is never committed, so not even a stray change could stay.
-        db::AtomicGroup readOnly(*opened.connection);
+        // Nothing here writes. The embedded database is told to refuse any change; elsewhere the reads run
+        // in a transaction that is never committed.
+        std::optional<db::AtomicGroup> neverCommitted;
+        if (opened.connection->description().startsWith(QLatin1String("embedded")))
+            opened.connection->execute(QStringLiteral("PRAGMA query_only = ON"));
+        else
+            neverCommitted.emplace(*opened.connection);
         const bool contracts = parser.isSet(QStringLiteral("table"));
         const audit::VerifyReport report = contracts ? audit::verifyContractTable(*opened.connection, table)
                                                      : audit::verifyCashStaging(*opened.connection);
