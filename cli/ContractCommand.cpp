@@ -159,7 +159,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     const QString fromDate = date.isNull() ? parser.value(QStringLiteral("from")) : date;
     const QString toDate = date.isNull() ? parser.value(QStringLiteral("to")) : date;
     CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
-                      date.isNull() ? (tag == QLatin1String("-") ? QString() : tag) : QStringLiteral("trade date ") + date,
+                      date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
+                                    : QStringLiteral("trade date ") + date,
                       QStringLiteral("described"));
     ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {

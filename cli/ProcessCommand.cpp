@@ -1,3 +1,4 @@
+#include "audit/ProcessRunRecord.h"
 #include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
@@ -54,10 +55,8 @@ void printSummary(const process::ProcessSummary& run, const process::StagedFlags
 
 QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
                       quint64 statementsSent) {
-    QJsonObject figures{
-        {"pairsMarked", qint64(run.groupsMarked)},  {"pairsListed", qint64(run.pairsListed)},
-        {"pairsFlagged", qint64(run.pairsFlagged)}, {"pairsSkipped", qint64(run.pairsSkipped)},
-        {"rowsCut", qint64(run.legsCut)},           {"statementsSent", qint64(statementsSent)}};
+    QJsonObject figures = audit::processFigures(run);
+    figures.insert("statementsSent", qint64(statementsSent));
     if (flags) {
         figures.insert("rowsDL", flags->DL);
         figures.insert("rowsSP", flags->SP);

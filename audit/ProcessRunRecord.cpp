@@ -1,0 +1,72 @@
+#include "audit/ProcessRunRecord.h"
+
+#include "audit/ReportingRun.h"
+#include "process/RunDates.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace brenvik::audit {
+
+namespace {
+
+RunRecord recordOf(const QString& dataSource, const QString& databaseUser, const QString& fromDate,
+                   const QString& toDate) {
+    RunRecord record;
+    record.command = QStringLiteral("window process");
+    record.dataSource = dataSource;
+    record.databaseUser = databaseUser;
+    record.dates = fromDate + QStringLiteral(" to ") + toDate;
+    record.engine = QStringLiteral("described");
+    return record;
+}
+
+} // namespace
+
+QJsonObject processFigures(const process::ProcessSummary& summary) {
+    return {{"pairsMarked", qint64(summary.groupsMarked)},
+            {"pairsListed", qint64(summary.pairsListed)},
+            {"pairsFlagged", qint64(summary.pairsFlagged)},
+            {"pairsSkipped", qint64(summary.pairsSkipped)},
+            {"rowsCut", qint64(summary.legsCut)}};
+}
+
+QString reportFolderSetting() {
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenvik"),
+                          QStringLiteral("brenvik"));
+    return store.value(QStringLiteral("report/folder")).toString();
+}
+
+QString reportFileName(const QString& toDate, const QDateTime& time) {
+    return QStringLiteral("report-%1-%2.csv")
+        .arg(process::archiveDigits(toDate), time.toString("yyyyMMdd-HHmmss"));
+}
+
+ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& databaseUser,
+                                   const QString& fromDate, const QString& toDate,
+                                   const QString& reportFolder)
+    : timer_(recordOf(dataSource, databaseUser, fromDate, toDate))
+    , toDate_(toDate)
+    , reportFolder_(reportFolder) {
+    if (!reportFolder_.isEmpty())
+        report_ = std::make_unique<RunReport>(RunReport::Segment::Cash, fromDate, toDate);
+}
+
+QStringList ProcessRunRecord::finish(const process::ProcessSummary& summary, const QString& failure) {
+    QStringList problems;
+    if (report_) {
+        const QString path =
+            QDir(reportFolder_).filePath(reportFileName(toDate_, QDateTime::currentDateTime()));
+        if (const auto problem =
+                writeWholeFile(path, [this](QIODevice& device) { return report_->writeReport(device); }))
+            problems.append(QStringLiteral("The report was not written: ") + *problem);
+    }
+    const QString outcome = !failure.isEmpty() ? QString::fromLatin1(outcomeFailed)
+                            : summary.stopped  ? QString::fromLatin1(outcomeStopped)
+                                               : QString::fromLatin1(outcomeSuccess);
+    if (const auto problem = timer_.finish(outcome, processFigures(summary), failure))
+        problems.append(QStringLiteral("The run log was not written: ") + *problem);
+    return problems;
+}
+
+} // namespace brenvik::audit
