@@ -82,6 +82,43 @@ GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted
     return {};
 }
 
+GroupTotals totalsOf(const flagging::MatchInputs& inputs, const flagging::MatchPlan& plan) {
+    db::Decimal buys = 0, sells = 0;
+    for (const db::Decimal& q : inputs.buys)
+        buys += abs(q);
+    for (const db::Decimal& q : inputs.sells)
+        sells += abs(q);
+    GroupTotals totals;
+    totals.cut = plan.crossing.has_value();
+    // The walked side is offset up to its target, unless the legs ran out first (the group changed).
+    const auto walkedOffset = [&plan](const db::Decimal& walked, const db::Decimal& target) {
+        return plan.resolved ? target : walked;
+    };
+    switch (plan.rule) {
+    case MatchRule::OnlyBuys:
+        totals.openBuys = buys;
+        break;
+    case MatchRule::OnlySells:
+        totals.openSells = sells;
+        break;
+    case MatchRule::EqualTotals:
+        totals.offset = inputs.sellTotal;
+        totals.unpaired = (buys - inputs.buyTotal) + (sells - inputs.sellTotal);
+        break;
+    case MatchRule::BuysLarger:
+        totals.offset = walkedOffset(buys, inputs.sellTotal);
+        totals.openBuys = buys - totals.offset;
+        totals.unpaired = sells - inputs.sellTotal;
+        break;
+    case MatchRule::SellsLarger:
+        totals.offset = walkedOffset(sells, inputs.buyTotal);
+        totals.openSells = sells - totals.offset;
+        totals.unpaired = buys - inputs.buyTotal;
+        break;
+    }
+    return totals;
+}
+
 QString ruleText(flagging::MatchRule rule) {
     switch (rule) {
     case MatchRule::OnlyBuys:

@@ -38,6 +38,16 @@ struct Counted {
 GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted,
                      const flagging::MatchPlan& plan);
 
+// The same sums without knowing which legs their side's total leaves out, only how much: the plan's totals.
+struct GroupTotals {
+    db::Decimal offset = 0;
+    db::Decimal openBuys = 0;
+    db::Decimal openSells = 0;
+    db::Decimal unpaired = 0;
+    bool cut = false;
+};
+GroupTotals totalsOf(const flagging::MatchInputs& inputs, const flagging::MatchPlan& plan);
+
 // "zero sum, marked whole", "one side only", "equal totals", "walked", as the report writes a decision.
 QString ruleText(flagging::MatchRule rule);
 

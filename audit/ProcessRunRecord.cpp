@@ -46,21 +46,21 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
                                    const QString& fromDate, const QString& toDate,
                                    const QString& reportFolder)
     : timer_(recordOf(dataSource, databaseUser, fromDate, toDate))
-    , toDate_(toDate)
     , reportFolder_(reportFolder) {
-    if (!reportFolder_.isEmpty())
-        report_ = std::make_unique<RunReport>(RunReport::Segment::Cash, fromDate, toDate);
+    if (reportFolder_.isEmpty())
+        return;
+    file_ = std::make_unique<WholeFile>(
+        QDir(reportFolder_).filePath(reportFileName(toDate, QDateTime::currentDateTime())));
+    if (file_->device())
+        report_ =
+            std::make_unique<RunReport>(RunReport::Segment::Cash, fromDate, toDate, file_->device(), nullptr);
 }
 
 QStringList ProcessRunRecord::finish(const process::ProcessSummary& summary, const QString& failure) {
     QStringList problems;
-    if (report_) {
-        const QString path =
-            QDir(reportFolder_).filePath(reportFileName(toDate_, QDateTime::currentDateTime()));
-        if (const auto problem =
-                writeWholeFile(path, [this](QIODevice& device) { return report_->writeReport(device); }))
+    if (file_)
+        if (const auto problem = file_->commit())
             problems.append(QStringLiteral("The report was not written: ") + *problem);
-    }
     const QString outcome = !failure.isEmpty() ? QString::fromLatin1(outcomeFailed)
                             : summary.stopped  ? QString::fromLatin1(outcomeStopped)
                                                : QString::fromLatin1(outcomeSuccess);

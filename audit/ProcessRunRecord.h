@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/ReportingRun.h"
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
 #include "process/RunContext.h"
@@ -21,7 +22,7 @@ QString reportFolderSetting();
 QString reportFileName(const QString& toDate, const QDateTime& time);
 
 // What a Process run from the window leaves besides its flags: its line in the run log, and its report
-// when a report folder is set.
+// when a report folder is set: named from the to-date and the time the run started, written as it goes.
 class ProcessRunRecord {
 public:
     ProcessRunRecord(const QString& dataSource, const QString& databaseUser, const QString& fromDate,
@@ -32,8 +33,8 @@ public:
 
 private:
     RunTimer timer_;
-    QString toDate_;
     QString reportFolder_;
+    std::unique_ptr<WholeFile> file_;
     std::unique_ptr<RunReport> report_;
 };
 

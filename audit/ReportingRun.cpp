@@ -1,25 +1,30 @@
 #include "audit/ReportingRun.h"
 
-#include "process/StagingStep.h"
-
-#include <QSaveFile>
+#include "process/MarkingStep.h"
 
 namespace brenvik::audit {
 
 namespace {
 
-class ReadLegsStep final : public process::ProcessStep {
+// After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
+// a NULL scrip, and for the matches the trade date and rate of every row left for the walks.
+class ReadForReportStep final : public process::ProcessStep {
 public:
-    explicit ReadLegsStep(RunReport& report)
+    explicit ReadForReportStep(RunReport& report)
         : report_(report) {}
     QString doing(const process::RunContext&) const override {
         return QStringLiteral("reading the staged rows for the report");
     }
     void run(process::RunContext& context) override {
-        report_.readLegs(
+        report_.readGroupRows(
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE "
-                           "from SYSADM.TRN_JDFLAG2"));
+                           "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
+        if (report_.wantsLegDetails())
+            report_.readLegDetails(
+                context.connection,
+                QStringLiteral("select rowid, TRN_DATE, TRN_MKTRATE from SYSADM.TRN_JDFLAG2 "
+                               "where JDFLAG1 is null"));
     }
 
 private:
@@ -76,8 +81,8 @@ process::ProcessSteps ReportedRun::steps() {
     if (!report_)
         return steps;
     for (auto it = steps.begin(); it != steps.end(); ++it) {
-        if (dynamic_cast<const process::StagingStep*>(it->get())) {
-            steps.insert(it + 1, std::make_unique<ReadLegsStep>(*report_));
+        if (dynamic_cast<const process::MarkingStep*>(it->get())) {
+            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_));
             break;
         }
     }
@@ -91,13 +96,15 @@ void ReportedRun::attach(process::RunContext& context) {
         };
 }
 
-std::optional<QString> writeWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (!write(file) || !file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return std::nullopt;
+WholeFile::WholeFile(const QString& path)
+    : path_(path)
+    , file_(path)
+    , opened_(file_.open(QIODevice::WriteOnly)) {}
+
+std::optional<QString> WholeFile::commit() {
+    if (opened_ && file_.commit())
+        return std::nullopt;
+    return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());
 }
 
 } // namespace brenvik::audit

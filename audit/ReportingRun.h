@@ -5,6 +5,7 @@
 #include "process/ProcessRun.h"
 
 #include <QIODevice>
+#include <QSaveFile>
 #include <functional>
 #include <optional>
 
@@ -28,8 +29,8 @@ private:
 };
 
 // What a Process run needs to fill a report, or to run as described when there is none: its observer, its
-// steps (with one more after the staging table is built, where the staged rows' trade dates and rates are
-// read once), and the decision sink of its context.
+// steps (with one more after the marking, where the rows the report needs are read once), and the decision
+// sink of its context.
 class ReportedRun {
 public:
     ReportedRun(RunReport* report, process::ProcessObserver& observer);
@@ -43,7 +44,19 @@ private:
     std::optional<ReportingObserver> reporting_;
 };
 
-// Writes a file whole or not at all (through a temporary file renamed at the end). Returns why not.
-std::optional<QString> writeWholeFile(const QString& path, const std::function<bool(QIODevice&)>& write);
+// A file written whole or not at all: into a temporary file beside it, renamed by commit().
+class WholeFile {
+public:
+    explicit WholeFile(const QString& path);
+    // Null when the file could not be opened.
+    QIODevice* device() { return opened_ ? &file_ : nullptr; }
+    // Returns why the file is not there: it could not be opened, written or renamed.
+    std::optional<QString> commit();
+
+private:
+    QString path_;
+    QSaveFile file_;
+    bool opened_;
+};
 
 } // namespace brenvik::audit

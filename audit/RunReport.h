@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/Csv.h"
 #include "audit/LegShares.h"
 #include "db/Connection.h"
 #include "flagging/MatchingWalk.h"
@@ -7,74 +8,79 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 namespace brenvik::audit {
 
-// What a run did to each group, from what it already knows: the legs each matching read and what it
-// decided, the pairs the marking flagged whole, the pairs skipped for a NULL key. The trade dates and
-// rates of the legs come from one query per run, read before the first group (readLegs). Written as two
-// CSV files: the per-group report, and the matches of offset buys against offset sells.
+// What a run did to each group, from what it already knows: what each group's matching read and decided,
+// the pairs the marking flagged whole, the pairs skipped for a NULL key. Written as the run goes, as CSV:
+// the report (one line per group) and the matches (the offset buys paired with the offset sells, oldest
+// first). The rows of the pairs marked whole, and for the matches the trade dates and rates of the legs,
+// come from one read per run each.
 class RunReport {
 public:
     enum class Segment { Cash, Contract };
-    RunReport(Segment segment, QString fromDate, QString toDate);
+    // Either device may be null: that file is not written. The header lines are written here.
+    RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches);
 
-    // The rows the groups will take, with their keys: rowid, the key columns (client and scrip, or the
-    // four of a contract), trade date, quantity, rate.
-    void readLegs(db::Connection& connection, const QString& sql);
+    bool wantsLegDetails() const { return matches_.has_value(); }
+    // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key
+    // columns, trade date, quantity, rate. Writes the lines of the pairs marked so far.
+    void readGroupRows(db::Connection& connection, const QString& sql);
+    // For the matches: rowid, trade date and rate of every row a matching may take as a leg.
+    void readLegDetails(db::Connection& connection, const QString& sql);
+
     // The group the next decision belongs to; a NULL key column as a null db::Value.
     void beginGroup(const std::vector<db::Value>& key);
     void decided(const flagging::GroupDecision& decision);
     void marked(const std::vector<db::Value>& key);
     void skipped(const std::vector<db::Value>& key);
 
-    // Each returns false when the device fails; the text of the failure is the device's.
-    bool writeReport(QIODevice& device) const;
-    bool writeMatches(QIODevice& device) const;
-
-    std::size_t groups() const { return groups_.size(); }
+    // Every line written so far reached its device.
+    bool ok() const;
 
 private:
     struct Detail {
+        QString date;
+        QString rate;
+        bool rated = false; // a market rate that is neither 0 nor NULL
+    };
+    struct GroupRow {
         QString rowId;
         QString date;
-        db::Value rate;
+        QString rate;
         db::Decimal quantity;
     };
-    struct LegLine {
-        std::size_t detail; // index into details_, or npos when the leg was not among the rows read
+    struct MatchLeg {
         QString rowId;
+        qlonglong rowNumber; // the rowid as a number where it is one, for the order
+        const Detail* detail;
         db::Decimal quantity;
         LegShare share;
     };
-    struct Group {
-        QStringList key;
-        QString decision;
-        db::Decimal buyQuantity = 0;
-        db::Decimal sellQuantity = 0;
-        GroupShares shares;
-        std::vector<LegLine> buys;
-        std::vector<LegLine> sells;
-    };
 
     static QString keyText(const std::vector<db::Value>& key);
-    Group& addGroup(const std::vector<db::Value>& key, const QString& decision);
-    std::vector<LegLine> legLines(const std::vector<QString>& rowIds,
-                                  const std::vector<db::Decimal>& quantities,
-                                  const std::vector<LegShare>& shares) const;
-    std::size_t detailOf(const QString& rowId) const;
-    void writeGroupMatches(class CsvWriter& csv, const Group& group) const;
+    static QStringList keyFields(const std::vector<db::Value>& key);
+    void writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
+                         const db::Decimal& sells, const GroupTotals& totals);
+    void writeMatches(const QStringList& key, std::vector<MatchLeg>& buys, std::vector<MatchLeg>& sells);
+    std::vector<MatchLeg> matchLegs(const std::vector<QString>& rowIds,
+                                    const std::vector<db::Decimal>& quantities,
+                                    const std::vector<LegShare>& shares) const;
+    void writeMarked(const std::vector<db::Value>& key);
 
     Segment segment_;
     QString fromDate_;
     QString toDate_;
-    std::vector<Detail> details_;
-    std::unordered_map<QString, std::size_t> byRowId_;
-    std::unordered_map<QString, std::vector<std::size_t>> byGroup_;
+    std::optional<CsvWriter> report_;
+    std::optional<CsvWriter> matches_;
+    std::unordered_map<QString, Detail> details_;
+    std::unordered_map<QString, std::vector<GroupRow>> groupRows_;
+    bool groupRowsRead_ = false;
+    std::vector<std::vector<db::Value>> markedBeforeRead_;
     std::vector<db::Value> current_;
-    std::vector<Group> groups_;
 };
 
 } // namespace brenvik::audit

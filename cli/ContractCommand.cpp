@@ -100,13 +100,10 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
     return list;
 }
 
-// The rows the report takes its legs' trade dates and prices from, in one query before the first contract:
-// the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
+// The rows the matches take their legs' trade dates and prices from, in one query before the first
+// contract: the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
 QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
-    QString sql =
-        QStringLiteral("select rowid, clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trade_date, "
-                       "trn_qty, tradeprice from SYSADM.%1 where ")
-            .arg(table);
+    QString sql = QStringLiteral("select rowid, trade_date, tradeprice from SYSADM.%1 where ").arg(table);
     sql += date.isNull() ? QStringLiteral("jdflag1 is null")
                          : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
     if (contract)
@@ -180,18 +177,19 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
-            if (report)
-                report->readLegs(*opened.connection, legsQuery(table, date, &contract));
+            if (report && report->wantsLegDetails())
+                report->readLegDetails(*opened.connection, legsQuery(table, date, &contract));
             const flagging::FlagOutcome outcome = flagOne(contract);
             QTextStream(stdout) << "1 contract flagged, " << counted(outcome.legCut ? 1 : 0, "leg")
                                 << " cut\n";
-            const bool written = files.write();
+            const bool written = files.finish();
             log.succeeded(figuresOf(1, outcome.legCut ? 1 : 0, 0, *opened.connection));
             return written ? exitSuccess : exitDatabaseFailure;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         if (report) {
-            report->readLegs(*opened.connection, legsQuery(table, date, nullptr));
+            if (report->wantsLegDetails())
+                report->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
             for (const std::vector<db::Value>& key : list.skippedKeys)
                 report->skipped(key);
         }
@@ -209,14 +207,14 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             reportFailure(error);
             QTextStream(stderr) << done << " of " << total
                                 << " contracts were flagged before the failure and keep their flags.\n";
-            files.write();
+            files.finish();
             log.failed(error.message(), figuresOf(done, cut, list.skipped, *opened.connection));
             return exitDatabaseFailure;
         }
         progress.finish();
         QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
                             << list.skipped << " skipped (a key column is NULL)\n";
-        const bool written = files.write();
+        const bool written = files.finish();
         log.succeeded(figuresOf(done, cut, list.skipped, *opened.connection));
         return written ? exitSuccess : exitDatabaseFailure;
     } catch (const db::DbError& error) {

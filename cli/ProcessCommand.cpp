@@ -119,13 +119,13 @@ int runProcessCommand(const QStringList& args) {
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());
-            const bool written = files.write();
+            const bool written = files.finish();
             const QJsonObject figures = figuresOf(summary, &flags, connection.statementsSent());
             summary.stopped ? log.stopped(figures) : log.succeeded(figures);
             return written ? exitSuccess : exitDatabaseFailure;
         } catch (const db::DbError& error) {
             progress.interrupt();
-            files.write();
+            files.finish();
             log.failed(error.message(), figuresOf(context.summary, nullptr, connection.statementsSent()));
             throw;
         }

@@ -42,29 +42,28 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
 }
 
 ReportFiles::ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment,
-                         const QString& fromDate, const QString& toDate)
-    : reportPath_(parser.value(reportOption))
-    , matchesPath_(parser.value(matchesOption)) {
-    if (!reportPath_.isEmpty() || !matchesPath_.isEmpty())
-        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate);
+                         const QString& fromDate, const QString& toDate) {
+    if (parser.isSet(reportOption))
+        reportFile_ = std::make_unique<audit::WholeFile>(parser.value(reportOption));
+    if (parser.isSet(matchesOption))
+        matchesFile_ = std::make_unique<audit::WholeFile>(parser.value(matchesOption));
+    if (reportFile_ || matchesFile_)
+        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate,
+                                                     reportFile_ ? reportFile_->device() : nullptr,
+                                                     matchesFile_ ? matchesFile_->device() : nullptr);
 }
 
-bool ReportFiles::write() const {
-    if (!report_)
-        return true;
+bool ReportFiles::finish() {
     bool ok = true;
-    const auto save = [&](const QString& path, bool (audit::RunReport::*writer)(QIODevice&) const) {
-        if (path.isEmpty())
-            return;
-        if (const auto problem = audit::writeWholeFile(
-                path, [&](QIODevice& device) { return (report_.get()->*writer)(device); })) {
-            QTextStream(stderr) << "The " << (writer == &audit::RunReport::writeReport ? "report" : "matches")
-                                << " file was not written: " << *problem << "\n";
+    for (const auto& [file, what] :
+         {std::pair{reportFile_.get(), "report"}, std::pair{matchesFile_.get(), "matches"}}) {
+        if (!file)
+            continue;
+        if (const auto problem = file->commit()) {
+            QTextStream(stderr) << "The " << what << " file was not written: " << *problem << "\n";
             ok = false;
         }
-    };
-    save(reportPath_, &audit::RunReport::writeReport);
-    save(matchesPath_, &audit::RunReport::writeMatches);
+    }
     return ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/ReportingRun.h"
 #include "audit/RunReport.h"
 
 #include <QCommandLineParser>
@@ -10,7 +11,8 @@
 namespace brenvik::cli {
 
 // The --report FILE and --matches FILE of a command that flags: the run's report of every group and its
-// matches, written when the run ends (after a failure too: the groups done before it keep their flags).
+// matches, written as the run goes and put in place when it ends (after a failure too: the groups done
+// before it keep their flags).
 class ReportFiles {
 public:
     static void addOptions(QCommandLineParser& parser);
@@ -21,12 +23,12 @@ public:
                 const QString& toDate);
     // Null when neither file was asked for.
     audit::RunReport* report() { return report_.get(); }
-    // Writes what was asked for; says on stderr what could not be written and returns false then.
-    bool write() const;
+    // Puts the files in place; says on stderr what could not be written and returns false then.
+    bool finish();
 
 private:
-    QString reportPath_;
-    QString matchesPath_;
+    std::unique_ptr<audit::WholeFile> reportFile_;
+    std::unique_ptr<audit::WholeFile> matchesFile_;
     std::unique_ptr<audit::RunReport> report_;
 };
 

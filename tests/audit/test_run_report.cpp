@@ -44,6 +44,7 @@ struct FlaggedGroup {
     QMap<QString, Decimal> sells; // flag -> magnitude
     int remainders = 0;
     QMap<QString, QPair<Decimal, QString>> rows; // rowid -> current quantity, flag
+    QMap<QString, QString> dateAndRate;          // rowid -> "DD-MM-YYYY rate"
 };
 
 // 'ignored': a flag whose rows take no part (the cash staging's 'NN' rows).
@@ -52,7 +53,7 @@ QMap<QString, FlaggedGroup> flaggedGroups(db::Connection& connection, const QStr
     QMap<QString, FlaggedGroup> groups;
     db::ResultSet result = connection.query(sql);
     for (; !result.isEOF(); result.MoveNext()) {
-        const int keyColumns = result.columns().size() - 4;
+        const int keyColumns = result.columns().size() - 6;
         QStringList key;
         for (int i = 0; i < keyColumns; ++i)
             key.append(result.field(i).toText());
@@ -64,7 +65,11 @@ QMap<QString, FlaggedGroup> flaggedGroups(db::Connection& connection, const QStr
             continue;
         (quantity > 0 ? group.buys : group.sells)[flag] += magnitude(quantity);
         group.remainders += result.field(keyColumns + 2).toNumber() != 0 ? 1 : 0;
-        group.rows.insert(result.field(keyColumns + 3).toText(), {quantity, flag});
+        const QString rowId = result.field(keyColumns + 3).toText();
+        group.rows.insert(rowId, {quantity, flag});
+        const QString stored = result.field(keyColumns + 4).toText();
+        group.dateAndRate.insert(rowId, stored.mid(8, 2) + '-' + stored.mid(5, 2) + '-' + stored.left(4) +
+                                            ' ' + result.field(keyColumns + 5).toText());
     }
     return groups;
 }
@@ -97,6 +102,8 @@ void checkAgainstFlags(const QList<Record>& report, const QList<Record>& matches
             const QString rowId = m[side + "_rowid"];
             if (rowId.isEmpty())
                 continue;
+            QCOMPARE(m[side + "_trade_date"] + ' ' + m[side + "_rate"],
+                     groups.value(group).dateAndRate.value(rowId));
             matchedByRow[group + '#' + rowId] +=
                 number(m["matched_quantity"]) + number(m["unpaired_quantity"]);
             if (m["matched_quantity"].isEmpty())
@@ -160,8 +167,8 @@ void buildCashBook(test::TestDatabase& database, quint32 seed) {
     database.run(inserts);
 }
 
-const QString cashRows =
-    "select TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, JDFLAG1, TRN_SLNO, rowid from SYSADM.TRN_JDFLAG2";
+const QString cashRows = "select TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, JDFLAG1, TRN_SLNO, rowid, TRN_DATE, "
+                         "TRN_MKTRATE from SYSADM.TRN_JDFLAG2";
 
 } // namespace
 
@@ -279,10 +286,10 @@ void TestRunReport::contractReportAndMatchesAgreeWithTheFlags() {
     const test::BrenvikRun run = test::runBrenvik({command, "--data-source", database.path(), "--table",
                                                    table, "--all", "--report", report, "--matches", matches});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    const QMap<QString, FlaggedGroup> groups =
-        flaggedGroups(database.connection(), "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, "
-                                             "trn_qty, JDFLAG1, trn_slno, rowid from SYSADM." +
-                                                 table);
+    const QMap<QString, FlaggedGroup> groups = flaggedGroups(
+        database.connection(), "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, "
+                               "trn_qty, JDFLAG1, trn_slno, rowid, trade_date, tradeprice from SYSADM." +
+                                   table);
     const QList<Record> lines = test::readCsvFile(report);
     QCOMPARE(lines.size(), 6);
     checkAgainstFlags(lines, test::readCsvFile(matches), groups,
