@@ -1,10 +1,14 @@
 #include "audit/Csv.h"
 
+#include <algorithm>
+
 namespace brenvik::audit {
 
 QString csvField(const QString& value) {
-    const bool needsQuotes = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
-                             value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+    const bool needsQuotes = std::any_of(value.begin(), value.end(), [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') ||
+               c == QLatin1Char('\n');
+    });
     if (!needsQuotes)
         return value;
     return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +

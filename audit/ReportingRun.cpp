@@ -7,7 +7,8 @@ namespace brenvik::audit {
 namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
-// a NULL scrip, and for the matches the trade date and rate of every row left for the walks.
+// a NULL scrip, and for the matches the trade date and rate of every row left for the walks. The rate is
+// read as the database writes it as text: it is only shown, and a number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
     explicit ReadForReportStep(RunReport& report)
@@ -18,12 +19,12 @@ public:
     void run(process::RunContext& context) override {
         report_.readGroupRows(
             context.connection,
-            QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE "
+            QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
                            "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
         if (report_.wantsLegDetails())
             report_.readLegDetails(
                 context.connection,
-                QStringLiteral("select rowid, TRN_DATE, TRN_MKTRATE from SYSADM.TRN_JDFLAG2 "
+                QStringLiteral("select rowid, TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
                                "where JDFLAG1 is null"));
     }
 

@@ -16,6 +16,11 @@ QString text(const db::Decimal& value) {
     return db::decimalText(value);
 }
 
+// A number written as text that is not 0: it has a digit other than 0 (NULL reads as the empty text).
+bool nonZero(const QString& number) {
+    return std::any_of(number.begin(), number.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
 QStringList header(RunReport::Segment segment) {
     return segment == RunReport::Segment::Cash ? QStringList{"client", "scrip"}
                                                : QStringList{"client", "security", "option_type", "strike"};
@@ -86,10 +91,32 @@ void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
 
 void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
     const db::ResultSet rows = connection.query(sql);
-    details_.reserve(rows.rowCount());
-    for (const auto& r : rows.rows())
-        details_.emplace(r[0].toText(),
-                         Detail{r[1].toText(), r[2].toText(), !r[2].isNull() && !r[2].toNumber().is_zero()});
+    numberedDetails_.reserve(rows.rowCount());
+    for (const auto& r : rows.rows()) {
+        Detail detail{r[1].toText(), r[2].toText(), nonZero(r[2].toText())};
+        const bool numbered = r[0].isNumber() && db::isWhole(r[0].toNumber());
+        if (numbered)
+            numberedDetails_.emplace_back(r[0].toNumber().convert_to<qlonglong>(), std::move(detail));
+        else
+            details_.emplace(r[0].toText(), std::move(detail));
+    }
+    if (!std::is_sorted(numberedDetails_.begin(), numberedDetails_.end(),
+                        [](const auto& a, const auto& b) { return a.first < b.first; }))
+        std::sort(numberedDetails_.begin(), numberedDetails_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const RunReport::Detail* RunReport::detailOf(const QString& rowId) const {
+    bool number = false;
+    const qlonglong n = rowId.toLongLong(&number);
+    if (number) {
+        const auto it = std::lower_bound(numberedDetails_.begin(), numberedDetails_.end(), n,
+                                         [](const auto& entry, qlonglong key) { return entry.first < key; });
+        if (it != numberedDetails_.end() && it->first == n)
+            return &it->second;
+    }
+    const auto it = details_.find(rowId);
+    return it == details_.end() ? nullptr : &it->second;
 }
 
 void RunReport::beginGroup(const std::vector<db::Value>& key) {
@@ -115,11 +142,10 @@ std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>
     std::vector<MatchLeg> legs;
     legs.reserve(rowIds.size());
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        const auto it = details_.find(rowIds[i]);
+        const Detail* detail = detailOf(rowIds[i]);
         bool number = false;
         const qlonglong rowNumber = rowIds[i].toLongLong(&number);
-        legs.push_back({rowIds[i], number ? rowNumber : -1, it == details_.end() ? nullptr : &it->second,
-                        quantities[i], shares[i]});
+        legs.push_back({rowIds[i], number ? rowNumber : -1, detail, quantities[i], shares[i]});
     }
     return legs;
 }
@@ -183,8 +209,8 @@ void RunReport::decided(const flagging::GroupDecision& decision) {
     Counted counted = Counted::all(inputs);
     if (segment_ == Segment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
         for (std::size_t i = 0; i < decision.buyRows.size(); ++i)
-            if (const auto it = details_.find(decision.buyRows[i]); it != details_.end())
-                counted.buys[i] = it->second.rated;
+            if (const Detail* detail = detailOf(decision.buyRows[i]))
+                counted.buys[i] = detail->rated;
     const GroupShares shares = shareOut(inputs, counted, decision.plan);
     std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, shares.buys);
     std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, shares.sells);

@@ -27,9 +27,9 @@ public:
 
     bool wantsLegDetails() const { return matches_.has_value(); }
     // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key
-    // columns, trade date, quantity, rate. Writes the lines of the pairs marked so far.
+    // columns, trade date, quantity, rate (as text). Writes the lines of the pairs marked so far.
     void readGroupRows(db::Connection& connection, const QString& sql);
-    // For the matches: rowid, trade date and rate of every row a matching may take as a leg.
+    // For the matches: rowid, trade date and rate (as text) of every row a matching may take as a leg.
     void readLegDetails(db::Connection& connection, const QString& sql);
 
     // The group the next decision belongs to; a NULL key column as a null db::Value.
@@ -44,7 +44,7 @@ public:
 private:
     struct Detail {
         QString date;
-        QString rate;
+        QString rate;       // as the database writes it as text
         bool rated = false; // a market rate that is neither 0 nor NULL
     };
     struct GroupRow {
@@ -76,6 +76,11 @@ private:
     QString toDate_;
     std::optional<CsvWriter> report_;
     std::optional<CsvWriter> matches_;
+    const Detail* detailOf(const QString& rowId) const;
+
+    // By rowid: numbered rowids (the embedded database's, read in their order) in a sorted vector, any
+    // other in a hash; a run holds one or the other.
+    std::vector<std::pair<qlonglong, Detail>> numberedDetails_;
     std::unordered_map<QString, Detail> details_;
     std::unordered_map<QString, std::vector<GroupRow>> groupRows_;
     bool groupRowsRead_ = false;

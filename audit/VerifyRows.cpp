@@ -1,6 +1,5 @@
 #include "audit/VerifyRows.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -33,12 +32,25 @@ QString sideText(Side side) {
     return side == Side::Buy ? QStringLiteral("buy") : QStringLiteral("sell");
 }
 
+namespace {
+
+// Nothing, or a time of midnight (" 00:00:00", "T00:00:00", with zero fractions).
+bool isMidnight(QStringView rest) {
+    if (rest.isEmpty())
+        return true;
+    if (rest.size() < 9 || (rest[0] != u' ' && rest[0] != u'T') || rest.mid(1, 8) != u"00:00:00")
+        return false;
+    return std::all_of(rest.begin() + 9, rest.end(), [](QChar c) { return c == u'.' || c == u'0'; });
+}
+
+} // namespace
+
+// Read by hand, not by a pattern: it is asked once per leg of a run.
 QString dateText(const QString& stored) {
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})([ T]00:00:00(\.0+)?)?$)"));
-    const QRegularExpressionMatch match = iso.match(stored);
-    if (!match.hasMatch())
+    const bool isoDate = stored.size() >= 10 && stored[4] == u'-' && stored[7] == u'-';
+    if (!isoDate || !isMidnight(QStringView(stored).mid(10)))
         return stored;
-    return match.captured(3) + QLatin1Char('-') + match.captured(2) + QLatin1Char('-') + match.captured(1);
+    return stored.mid(8, 2) + QLatin1Char('-') + stored.mid(5, 2) + QLatin1Char('-') + stored.left(4);
 }
 
 QString flagText(const db::Value& flag) {

@@ -103,7 +103,8 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
 // The rows the matches take their legs' trade dates and prices from, in one query before the first
 // contract: the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
 QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
-    QString sql = QStringLiteral("select rowid, trade_date, tradeprice from SYSADM.%1 where ").arg(table);
+    QString sql =
+        QStringLiteral("select rowid, trade_date, tradeprice || '' from SYSADM.%1 where ").arg(table);
     sql += date.isNull() ? QStringLiteral("jdflag1 is null")
                          : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
     if (contract)

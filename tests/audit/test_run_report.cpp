@@ -168,7 +168,7 @@ void buildCashBook(test::TestDatabase& database, quint32 seed) {
 }
 
 const QString cashRows = "select TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, JDFLAG1, TRN_SLNO, rowid, TRN_DATE, "
-                         "TRN_MKTRATE from SYSADM.TRN_JDFLAG2";
+                         "TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2";
 
 } // namespace
 
@@ -250,7 +250,7 @@ void TestRunReport::namesEachDecision() {
         if (!m["reason"].isEmpty())
             unpaired.append(m["scrip"] + ' ' + m["buy_quantity"] + ' ' + m["buy_rate"] + ' ' +
                             m["unpaired_quantity"]);
-    QCOMPARE(unpaired, QStringList{"RZ 30 0 30"});
+    QCOMPARE(unpaired, QStringList{"RZ 30 0.0 30"}); // the rate as the database writes it
 }
 
 void TestRunReport::contractReportAndMatchesAgreeWithTheFlags_data() {
@@ -286,10 +286,11 @@ void TestRunReport::contractReportAndMatchesAgreeWithTheFlags() {
     const test::BrenvikRun run = test::runBrenvik({command, "--data-source", database.path(), "--table",
                                                    table, "--all", "--report", report, "--matches", matches});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    const QMap<QString, FlaggedGroup> groups = flaggedGroups(
-        database.connection(), "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, "
-                               "trn_qty, JDFLAG1, trn_slno, rowid, trade_date, tradeprice from SYSADM." +
-                                   table);
+    const QMap<QString, FlaggedGroup> groups =
+        flaggedGroups(database.connection(),
+                      "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, "
+                      "trn_qty, JDFLAG1, trn_slno, rowid, trade_date, tradeprice || '' from SYSADM." +
+                          table);
     const QList<Record> lines = test::readCsvFile(report);
     QCOMPARE(lines.size(), 6);
     checkAgainstFlags(lines, test::readCsvFile(matches), groups,
