@@ -45,7 +45,7 @@ std::map<QString, StagedPair> stageSnapshot(db::Connection& connection) {
     std::map<QString, StagedPair> pairs;
     for (const auto& trade : trades.rows()) {
         const QString type = trade[3].toText();
-        const db::Decimal quantity = trade[4].toNumber();
+        const db::Decimal quantity = rows::numberOrZero(trade[4]);
         if (trade[4].isNull() || quantity == 0 ||
             (type != QLatin1String(flag::NN) && type != QLatin1String(flag::DL)))
             continue;
@@ -139,9 +139,9 @@ std::vector<Row> readStaging(db::Connection& connection) {
         row.nullKey = r[0].isNull() || r[1].isNull();
         row.date = r[2].toText();
         row.serial = r[4];
-        row.remainder = r[4].isNull() || r[4].toNumber() != 0;
+        row.remainder = r[4].isNull() || rows::numberOrZero(r[4]) != 0;
         row.kind = row.remainder ? QString() : r[3].toText();
-        row.quantity = r[5].toNumber();
+        row.quantity = rows::numberOrZero(r[5]);
         row.flag = r[6];
         row.id = rows::stagedId(row.date, row.kind, row.quantity);
         row.copiedFrom = r[7].toText() + QLatin1Char('|') + r[8].toText();

@@ -53,7 +53,7 @@ std::vector<Row> readContracts(db::Connection& connection, const QString& table)
         row.group = key.join(QLatin1Char('/'));
         row.date = r[4].toText();
         row.serial = r[5];
-        row.quantity = r[6].toNumber();
+        row.quantity = rows::numberOrZero(r[6]);
         row.flag = r[7];
         QStringList copied;
         for (int i = 8; i < 16; ++i)
@@ -107,8 +107,8 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
             (leg.quantity > 0 ? buys : sells).push_back(leg);
     }
     const auto byDate = [](const Leg& a, const Leg& b) {
-        return std::tuple(a.row->date, tieRank(a), a.row->serial.toNumber()) <
-               std::tuple(b.row->date, tieRank(b), b.row->serial.toNumber());
+        return std::tuple(a.row->date, tieRank(a), rows::numberOrZero(a.row->serial)) <
+               std::tuple(b.row->date, tieRank(b), rows::numberOrZero(b.row->serial));
     };
     std::stable_sort(buys.begin(), buys.end(), byDate);
     std::stable_sort(sells.begin(), sells.end(), byDate);

@@ -81,7 +81,8 @@ void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
     for (const auto& r : rows.rows()) {
         const std::vector<db::Value> key(r.begin() + 1, r.begin() + 1 + keyColumns);
         groupRows_[keyText(key)].push_back({r[0].toText(), r[keyColumns + 1].toText(),
-                                            r[keyColumns + 3].toText(), r[keyColumns + 2].toNumber()});
+                                            r[keyColumns + 3].toText(),
+                                            rows::numberOrZero(r[keyColumns + 2])});
     }
     groupRowsRead_ = true;
     for (const std::vector<db::Value>& key : markedBeforeRead_)

@@ -28,6 +28,10 @@ QString stagedId(const QString& date, const QString& kind, const db::Decimal& qu
     return date + QLatin1Char('|') + kind + QLatin1Char('|') + side;
 }
 
+db::Decimal numberOrZero(const db::Value& value) {
+    return value.isNull() ? db::Decimal(0) : value.toNumber();
+}
+
 QString sideText(Side side) {
     return side == Side::Buy ? QStringLiteral("buy") : QStringLiteral("sell");
 }
@@ -174,7 +178,7 @@ void checkRemainders(const std::vector<Row>& table, std::vector<Difference>& dif
             continue;
         const QString where = rowText(row.date, row.side(), {}, true);
         const QString serial = row.serial.isNull() ? QStringLiteral("NULL") : row.serial.toText();
-        if (row.serial.isNull() || row.serial.toNumber() == 0 || serials[serial] > 1)
+        if (row.serial.isNull() || numberOrZero(row.serial) == 0 || serials[serial] > 1)
             differences.push_back({QStringLiteral("remainder"), row.group, where,
                                    QStringLiteral("a fresh serial number of its own"),
                                    QStringLiteral("serial number %1").arg(serial)});

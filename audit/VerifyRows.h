@@ -38,6 +38,9 @@ struct Expected {
     QString flag; // empty: NULL
 };
 
+// A quantity or serial number as the checks compare it: NULL as 0 (a row without one offsets nothing).
+db::Decimal numberOrZero(const db::Value& value);
+
 QString sideText(Side side);
 // "2022-04-04 00:00:00" and "2022-04-04" as 04-04-2022; anything else as it is.
 QString dateText(const QString& stored);

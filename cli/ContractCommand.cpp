@@ -6,6 +6,7 @@
 #include "cli/RunLogging.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
+#include "db/RunLock.h"
 
 #include <QTextStream>
 
@@ -163,6 +164,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {
         CommandConnection opened = connect(parser);
+        const auto lock = db::lockForRun(*opened.connection);
         flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
         audit::RunReport* report = files.report();
         if (report)

@@ -4,6 +4,7 @@
 #include "cli/Common.h"
 #include "cli/ReportFiles.h"
 #include "cli/RunLogging.h"
+#include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
@@ -16,13 +17,17 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr (on a terminal only), one step per pair.
+// The progress line on stderr (on a terminal only), one step per pair; a stop signal ends the run after
+// the current pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
+    explicit ProgressObserver(const StopSignals& stopSignals)
+        : stopSignals_(stopSignals) {}
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
+    bool stopRequested() override { return stopSignals_.received() != 0; }
     void finish() {
         if (line_)
             line_->finish();
@@ -33,6 +38,7 @@ public:
     }
 
 private:
+    const StopSignals& stopSignals_;
     std::unique_ptr<ProgressLine> line_;
 };
 
@@ -71,7 +77,8 @@ const char description[] =
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
     "the\n"
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout.\n"
-    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.).";
+    "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
+    "130 or 143 stopped by SIGINT or SIGTERM after the current pair (no archive table).";
 
 } // namespace
 
@@ -108,7 +115,8 @@ int runProcessCommand(const QStringList& args) {
     try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
-        ProgressObserver progress;
+        const StopSignals stopSignals;
+        ProgressObserver progress(stopSignals);
         ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
         audit::ReportedRun reported(files.report(), progress);
         process::RunContext context(connection, fromDate, toDate, reported.observer());
@@ -116,12 +124,21 @@ int runProcessCommand(const QStringList& args) {
         process::ProcessRun run(reported.steps());
         try {
             const process::ProcessSummary summary = run.run(context);
+            if (summary.stopped) {
+                progress.interrupt();
+                QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped
+                                    << " of " << summary.pairsListed
+                                    << " pairs: no archive table was written\n";
+                files.finish();
+                log.stopped(figuresOf(summary, nullptr, connection.statementsSent()));
+                return stopSignals.exitStatus();
+            }
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());
             const bool written = files.finish();
             const QJsonObject figures = figuresOf(summary, &flags, connection.statementsSent());
-            summary.stopped ? log.stopped(figures) : log.succeeded(figures);
+            log.succeeded(figures);
             return written ? exitSuccess : exitDatabaseFailure;
         } catch (const db::DbError& error) {
             progress.interrupt();

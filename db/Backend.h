@@ -23,6 +23,8 @@ public:
 
     // A short description for the operator, never holding a secret: "embedded database /path/x.db".
     virtual QString description() const = 0;
+    // The embedded database file; empty for a database server.
+    virtual QString databaseFile() const { return {}; }
 };
 
 } // namespace brenvik::db

@@ -37,6 +37,7 @@ public:
     quint64 statementsSent() const { return statementsSent_; }
 
     QString description() const { return backend_->description(); }
+    QString databaseFile() const { return backend_->databaseFile(); }
 
 private:
     void record(const QString& sql);

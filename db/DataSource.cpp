@@ -16,7 +16,9 @@ ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDir
         return {ResolvedDataSource::Kind::Odbc, name, {}};
     QString path = name;
     if (!name.contains(QLatin1Char('/')) && !name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
-        path = QDir(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory).filePath(name + ".db");
+        // Joined by hand: QDir::filePath would take a name starting with ':' for a Qt resource path.
+        path = QDir::cleanPath(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory) +
+               QLatin1Char('/') + name + QLatin1String(".db");
     return {ResolvedDataSource::Kind::Embedded, {}, path};
 }
 

@@ -1,5 +1,7 @@
 #include "db/Value.h"
 
+#include "db/DbError.h"
+
 namespace brenvik::db {
 
 QString Value::toText() const {
@@ -13,9 +15,12 @@ QString Value::toText() const {
 Decimal Value::toNumber() const {
     if (const auto* n = std::get_if<Decimal>(&value_))
         return *n;
-    if (const auto* t = std::get_if<QString>(&value_))
-        return parseDecimal(*t).value_or(Decimal(0));
-    return Decimal(0);
+    if (const auto* t = std::get_if<QString>(&value_)) {
+        if (const std::optional<Decimal> number = parseDecimal(*t))
+            return *number;
+        throw DbError(QStringLiteral("'%1' is not a number").arg(*t));
+    }
+    throw DbError(QStringLiteral("NULL is not a number"));
 }
 
 } // namespace brenvik::db

@@ -20,7 +20,8 @@ public:
 
     // The value as text: a number in its exact decimal form, NULL as an empty text.
     QString toText() const;
-    // The value as a number: a text that reads as one converts, NULL and other texts give 0.
+    // The value as a number: a text that reads as one converts. NULL or any other text throws DbError:
+    // a quantity read as 0 in its place would flag the wrong rows.
     Decimal toNumber() const;
 
     bool operator==(const Value& other) const { return value_ == other.value_; }

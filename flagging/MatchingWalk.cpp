@@ -26,8 +26,11 @@ db::Decimal readTotal(db::Connection& connection, const QString& sql) {
 std::vector<Leg> readLegs(db::Connection& connection, const QString& sql) {
     db::ResultSet result = connection.query(sql);
     std::vector<Leg> legs;
-    for (; !result.isEOF(); result.MoveNext())
-        legs.push_back({result.field(0).toText(), result.field(1).toNumber()});
+    for (; !result.isEOF(); result.MoveNext()) {
+        const QString rowId = result.field(0).toText();
+        legs.push_back({rowId, db::withContext(QStringLiteral("reading the quantity of row %1").arg(rowId),
+                                               [&] { return result.field(1).toNumber(); })});
+    }
     return legs;
 }
 

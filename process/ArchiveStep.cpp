@@ -4,6 +4,7 @@
 #include "process/ProcessStatements.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
+#include "process/TableRebuild.h"
 
 namespace brenvik::process {
 
@@ -20,10 +21,12 @@ QString ArchiveStep::doing(const RunContext& context) const {
 // One archive per to-date: a later run with the same to-date replaces it.
 void ArchiveStep::run(RunContext& context) {
     const QString digits = archiveDigits(context.toDate);
+    TableRebuild rebuild(context.connection);
     if (TableExists(context.connection, archiveTableName(context.toDate),
                     QString::fromLatin1(db::names::schema)))
         context.connection.execute(statements::dropArchive(digits));
     context.connection.execute(statements::createArchive(digits));
+    rebuild.commit();
     context.summary.archiveTable = archiveWithSchema(context);
 }
 

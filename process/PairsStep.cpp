@@ -21,35 +21,53 @@ void flagOnePair(RunContext& context, const QString& client, const QString& scri
 } // namespace
 
 QString PairsStep::doing(const RunContext&) const {
-    return walking_ ? QString() : QStringLiteral("listing the pairs left to flag");
+    switch (stage_) {
+    case Stage::Listing:
+        return QStringLiteral("listing the pairs left to flag");
+    case Stage::InPair:
+        return {};
+    case Stage::BetweenPairs:
+        break;
+    }
+    if (done_ == 0)
+        return QStringLiteral("flagging the pairs, before the first of %1").arg(total_);
+    return QStringLiteral("flagging the pairs, after pair %1 of %2 (%3)")
+        .arg(done_)
+        .arg(total_)
+        .arg(lastPair_);
 }
 
 // In the order the list returns them. The list is read in full when opened, so the flags set while walking
 // it do not change it. A failure keeps the pairs flagged before it.
 void PairsStep::run(RunContext& context) {
-    walking_ = false;
+    stage_ = Stage::Listing;
+    done_ = 0;
     context.open(statements::unflaggedPairs());
-    walking_ = true;
     db::ResultSet& pairs = context.results;
-    const std::size_t total = pairs.rowCount();
-    context.summary.pairsListed = total;
-    context.observer.pairsListed(total);
+    total_ = pairs.rowCount();
+    context.summary.pairsListed = total_;
+    context.observer.pairsListed(total_);
 
+    stage_ = Stage::BetweenPairs;
     commitInGroups(context.connection, [&](GroupCommit& batch) {
-        std::size_t done = 0;
         while (!pairs.isEOF()) {
             const db::Value client = pairs.field(0);
             const db::Value scrip = pairs.field(1);
             if (client.isNull() || scrip.isNull()) {
                 ++context.summary.pairsSkipped;
+                lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
                 context.observer.pairSkipped(client, scrip);
             } else {
-                context.observer.pairStarted(client.toText(), scrip.toText(), done + 1, total);
+                lastPair_ = QStringLiteral("client %1, scrip %2").arg(client.toText(), scrip.toText());
+                context.observer.pairStarted(client.toText(), scrip.toText(), done_ + 1, total_);
+                stage_ = Stage::InPair;
                 flagOnePair(context, client.toText(), scrip.toText());
+                stage_ = Stage::BetweenPairs;
             }
             pairs.MoveNext();
+            ++done_;
             batch.unitDone();
-            context.observer.pairFinished(++done, total);
+            context.observer.pairFinished(done_, total_);
             if (!pairs.isEOF() && context.observer.stopRequested()) {
                 context.summary.stopped = true;
                 break;

@@ -12,7 +12,13 @@ public:
     void run(RunContext& context) override;
 
 private:
-    bool walking_ = false;
+    // Where the walk stands, for the error of a failure between pairs (a commit refused for a lock or a
+    // full disk); a failure inside a pair is named by the flagging itself.
+    enum class Stage { Listing, InPair, BetweenPairs };
+    Stage stage_ = Stage::Listing;
+    std::size_t done_ = 0;
+    std::size_t total_ = 0;
+    QString lastPair_;
 };
 
 } // namespace brenvik::process

@@ -5,8 +5,10 @@
 #include "process/DatesStep.h"
 #include "process/MarkingStep.h"
 #include "process/PairsStep.h"
+#include "process/RunLockStep.h"
 #include "process/SnapshotStep.h"
 #include "process/StagingStep.h"
+#include "process/TradeValuesStep.h"
 
 namespace brenvik::process {
 
@@ -17,6 +19,8 @@ ProcessSteps describedSteps() {
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
     ProcessSteps steps;
     steps.push_back(std::make_unique<DatesStep>());
+    steps.push_back(std::make_unique<RunLockStep>());
+    steps.push_back(std::make_unique<TradeValuesStep>());
     steps.push_back(std::make_unique<SnapshotStep>());
     steps.push_back(std::make_unique<StagingStep>());
     steps.push_back(std::make_unique<MarkingStep>());

@@ -3,14 +3,25 @@
 #include "db/Names.h"
 
 #include <QDate>
-#include <QRegularExpression>
 
 namespace brenvik::process {
 
 namespace {
+// Exactly ten characters, ASCII digits and two dashes. Checked by position, not with a pattern: a
+// pattern's "$" also matches before a final newline, and "\d" takes digits of every script.
+bool hasRunDateForm(const QString& text) {
+    if (text.size() != 10)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool isDash = i == 2 || i == 5;
+        if (isDash ? text[i] != QLatin1Char('-') : (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9')))
+            return false;
+    }
+    return true;
+}
+
 QDate parseRunDate(const QString& text) {
-    static const QRegularExpression form(QStringLiteral(R"(^\d\d-\d\d-\d\d\d\d$)"));
-    if (!form.match(text).hasMatch())
+    if (!hasRunDateForm(text))
         return {};
     return QDate(text.mid(6, 4).toInt(), text.mid(3, 2).toInt(), text.left(2).toInt());
 }

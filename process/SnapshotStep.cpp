@@ -3,6 +3,7 @@
 #include "db/Names.h"
 #include "process/ProcessStatements.h"
 #include "process/TableExists.h"
+#include "process/TableRebuild.h"
 
 namespace brenvik::process {
 
@@ -14,10 +15,12 @@ QString SnapshotStep::doing(const RunContext&) const {
 void SnapshotStep::run(RunContext& context) {
     const QString snapshot = QString::fromLatin1(db::names::snapshotTable);
     const QString owner = QString::fromLatin1(db::names::schema);
+    TableRebuild rebuild(context.connection);
     if (TableExists(context.connection, snapshot, owner))
         context.connection.execute(statements::dropSnapshot());
     if (!TableExists(context.connection, snapshot, owner))
         context.connection.execute(statements::createSnapshot(context.fromDate, context.toDate));
+    rebuild.commit();
 }
 
 } // namespace brenvik::process

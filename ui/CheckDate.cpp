@@ -1,10 +1,9 @@
 #include "ui/CheckDate.h"
 
+#include "process/RunDates.h"
 #include "ui/MessageSink.h"
 
-#include <QDate>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace brenvik::ui {
 
@@ -40,9 +39,8 @@ QString normalisedDate(const QString& text) {
 }
 
 bool isValidDate(const QString& text) {
-    // Only the form every statement writes; the toolkit's parser alone would also take one-digit fields.
-    static const QRegularExpression form(QStringLiteral("^[0-9]{2}-[0-9]{2}-[0-9]{4}$"));
-    return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("dd-MM-yyyy")).isValid();
+    // Only the form every statement writes, as the Process run tests it.
+    return process::isRunDate(text);
 }
 
 void CheckDate(QLineEdit& B, MessageSink& messages) {

@@ -157,7 +157,15 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
             return i;
         case TokenKind::Text:
             if (t.text.empty()) {
-                out.sql += "NULL"; // Oracle has no empty text: '' is NULL
+                // Oracle has no empty text: '' is NULL. Blanks keep the word from joining a name, number,
+                // '$' or '#' written against the quotes, as in "code=''and".
+                const auto joins = [](char c) {
+                    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '$' || c == '#' || static_cast<unsigned char>(c) >= 0x80;
+                };
+                out.sql += !out.sql.empty() && joins(out.sql.back()) ? " NULL" : "NULL";
+                if (i + 1 < tokens.size() && !tokens[i + 1].text.empty() && joins(tokens[i + 1].text.front()))
+                    out.sql += ' ';
             } else if (parameterize) {
                 out.sql += '?';
                 out.parameters.emplace_back(textValue(t.text));
@@ -179,7 +187,10 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
             return i;
         case TokenKind::Symbol:
             // Oracle's NUMBER division does not truncate; "*1.0/" has the precedence and associativity of
-            // "/", so only the division changes.
+            // "/", so only the division changes. A blank keeps "//" from becoming "*1.0/*1.0/", whose "/*"
+            // would open a comment.
+            if (t.text == "/" && !out.sql.empty() && out.sql.back() == '/')
+                out.sql += ' ';
             out.sql += t.text == "/" ? std::string_view("*1.0/") : t.text;
             return i;
         case TokenKind::Word:
@@ -188,13 +199,22 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
         const std::size_t dot = nextSignificant(tokens, i + 1);
         const bool followedByDot = dot < tokens.size() && isSymbol(tokens[dot], ".");
         const std::size_t after = followedByDot ? nextSignificant(tokens, dot + 1) : tokens.size();
+        // Blanks and comments between the words and the dot of a rewritten name stay.
+        const auto keepSpaces = [&] {
+            for (std::size_t j = i + 1; j < after; ++j)
+                if (tokens[j].kind == TokenKind::Space)
+                    out.sql += tokens[j].text;
+        };
         // The file is the schema SYSADM: "SYSADM." before a name is dropped.
         if (followedByDot && equalsWord(t, "sysadm") && after < tokens.size() &&
-            tokens[after].kind == TokenKind::Word)
+            tokens[after].kind == TokenKind::Word) {
+            keepSpaces();
             return after - 1;
+        }
         // A sequence lives in the file's sequence table: "X.nextval" is a call that takes its next number.
         if (followedByDot && after < tokens.size() && equalsWord(tokens[after], "nextval")) {
             out.sql += "brenvik_nextval(" + sqlTextLiteral(lower(t.text)) + ")";
+            keepSpaces();
             return after;
         }
         out.sql += t.text;

@@ -59,8 +59,14 @@ std::vector<Token> tokenize(std::string_view sql) {
                 }
                 ++i;
             }
+            if (i >= n) {
+                // Unterminated: kept as written, so that the database refuses the statement rather
+                // than run it with a closing quote made up here.
+                tokens.push_back({TokenKind::Symbol, sql.substr(start)});
+                break;
+            }
             tokens.push_back({TokenKind::Text, sql.substr(start + 1, i - start - 1)});
-            i = std::min(n, i + 1);
+            ++i;
         } else if (c == '"') {
             ++i;
             while (i < n && sql[i] != '"')

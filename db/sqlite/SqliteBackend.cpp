@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace brenvik::db::sqlite {
 
@@ -36,6 +38,29 @@ Value columnValue(sqlite3_stmt* statement, int column) {
     }
 }
 
+// Which file a path names: its device and inode, or nothing when there is none.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// The database file and the -wal and -shm files beside it, as they were when the connection opened them.
+struct OpenedFiles {
+    explicit OpenedFiles(const QString& path)
+        : database(identityOf(path))
+        , wal(identityOf(path + QStringLiteral("-wal")))
+        , shm(identityOf(path + QStringLiteral("-shm"))) {}
+    std::optional<FileIdentity> database, wal, shm;
+};
+
 // SQLite's extended result code, where the failure is SQLite's own (our refusals of a text leave it OK).
 DbError withCode(DbError error, int code) {
     if (code != SQLITE_OK)
@@ -48,11 +73,15 @@ public:
     SqliteBackend(sqlite3* db, QString path)
         : db_(db)
         , path_(std::move(path))
+        , opened_(path_)
         , cache_(db) {}
     ~SqliteBackend() override {
+        const bool moved = fileMoved();
         cache_.clear();
         uninstallOracleFunctions(db_);
         sqlite3_close_v2(db_);
+        if (moved)
+            removeOrphanedCompanions();
     }
 
     void execute(const QString& sql) override {
@@ -63,6 +92,8 @@ public:
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         finish(statement, rc, sql);
+        if (sqlite3_get_autocommit(db_))
+            requireFileInPlace(sql);
     }
 
     ResultSet query(const QString& sql) override {
@@ -85,15 +116,40 @@ public:
     }
 
     void begin() override { control("BEGIN IMMEDIATE"); }
-    void commit() override { control("COMMIT"); }
+    void commit() override {
+        requireFileInPlace(QStringLiteral("COMMIT"));
+        control("COMMIT");
+    }
     void rollback() override { control("ROLLBACK"); }
     void savepoint(const QString& name) override { control("SAVEPOINT " + name.toStdString()); }
     void rollbackToSavepoint(const QString& name) override { control("ROLLBACK TO " + name.toStdString()); }
     void releaseSavepoint(const QString& name) override { control("RELEASE " + name.toStdString()); }
 
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
+    QString databaseFile() const override { return path_; }
 
 private:
+    // The work goes into the file the connection opened; once that file is no longer the one at its
+    // path (deleted, or another moved there), nobody will find the work, so it must not go on.
+    bool fileMoved() const { return identityOf(path_) != opened_.database; }
+    void requireFileInPlace(const QString& sql) const {
+        if (fileMoved())
+            throw DbError(QStringLiteral("The embedded database %1 was deleted or replaced during the work: "
+                                         "what was done is not in the file now at that path")
+                              .arg(path_),
+                          sql);
+    }
+    // SQLite leaves the -wal and -shm of a moved file in place; a file later put at the path would take
+    // that journal for its own. Only the ones this connection opened are removed.
+    void removeOrphanedCompanions() const {
+        for (const auto& [suffix, identity] :
+             {std::pair{"-wal", opened_.wal}, std::pair{"-shm", opened_.shm}}) {
+            const QString companion = path_ + QLatin1String(suffix);
+            if (identity && identityOf(companion) == identity)
+                QFile::remove(companion);
+        }
+    }
+
     sqlite3_stmt* prepare(const QString& sql) {
         const AdaptedStatement adapted = adaptStatement(sql);
         QString error;
@@ -182,16 +238,36 @@ private:
 
     sqlite3* db_;
     QString path_;
+    OpenedFiles opened_;
     StatementCache cache_;
 };
 
-std::unique_ptr<Backend> open(const QString& path, int flags) {
+// SQLite would take an empty file for a new database and write one into it: opening must not create a
+// database, so a file has to be one already. The header is read through the descriptor SQLite opened:
+// closing another descriptor of the file would drop every POSIX lock this process holds on it.
+bool hasDatabaseHeader(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        return false;
+    char header[16] = {};
+    return file->pMethods->xRead(file, header, sizeof header, 0) == SQLITE_OK &&
+           QByteArray(header, sizeof header) == QByteArray("SQLite format 3\0", 16);
+}
+
+enum class Existing { MustBeDatabase, New };
+
+std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
         throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, error));
+    }
+    if (existing == Existing::MustBeDatabase && !hasDatabaseHeader(db)) {
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("%1 is not an embedded database").arg(path));
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
@@ -214,19 +290,15 @@ std::unique_ptr<Backend> open(const QString& path, int flags) {
 std::unique_ptr<Backend> openBackend(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
-    // SQLite would take an empty file for a new database and write one into it: opening must not
-    // create a database, so a file has to be one already.
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && file.read(16) != QByteArray("SQLite format 3\0", 16))
-        throw DbError(QStringLiteral("%1 is not an embedded database").arg(path));
-    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase);
 }
 
 std::unique_ptr<Backend> createDatabase(const QString& path) {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
     auto backend =
-        open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOMUTEX);
+        open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOMUTEX,
+             Existing::New);
     backend->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
     return backend;
 }

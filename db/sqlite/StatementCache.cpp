@@ -14,6 +14,11 @@ sqlite3_stmt* StatementCache::get(const std::string& sql, QString& error) {
         entries_.splice(entries_.begin(), entries_, it->second);
         return it->second->second;
     }
+    // SQLite stops reading at a NUL character and would run the text before it as the whole statement.
+    if (sql.find('\0') != std::string::npos) {
+        error = QStringLiteral("The statement holds a NUL character");
+        return nullptr;
+    }
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,

@@ -144,6 +144,9 @@ private slots:
         QTest::newRow("bare name, no data directory: working directory")
             << "VAZERIV"
             << "" << QDir::current().filePath(QStringLiteral("VAZERIV.db"));
+        QTest::newRow("bare name starting with ':' stays in the data directory") << ":trades"
+                                                                                 << "/data/dir/"
+                                                                                 << "/data/dir/:trades.db";
         QTest::newRow("name with a slash is a path") << "sub/trades"
                                                      << "/data/dir"
                                                      << "sub/trades";

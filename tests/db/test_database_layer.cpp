@@ -3,10 +3,13 @@
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Quoting.h"
+#include "db/Value.h"
 
 #include <QTest>
 
 using namespace brenvik::db;
+
+Q_DECLARE_METATYPE(brenvik::db::Value)
 
 class DatabaseLayerTest : public QObject {
     Q_OBJECT
@@ -79,6 +82,25 @@ private slots:
         const Decimal total = *parseDecimal(a) + *parseDecimal(b);
         QCOMPARE(decimalText(total), sum);
         QCOMPARE(total, *parseDecimal(sum));
+    }
+
+    void aValueReadAsANumberMustBeOne_data() {
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<QString>("number"); // empty: an error
+        QTest::newRow("number") << Value::number(Decimal(-30)) << "-30";
+        QTest::newRow("text that reads as a number") << Value::text("12.5") << "12.5";
+        QTest::newRow("text that does not") << Value::text("abc") << "";
+        QTest::newRow("number with a unit") << Value::text("8 lots") << "";
+        QTest::newRow("empty text") << Value::text("") << "";
+        QTest::newRow("NULL") << Value() << "";
+    }
+    void aValueReadAsANumberMustBeOne() {
+        QFETCH(Value, value);
+        QFETCH(QString, number);
+        if (!number.isEmpty())
+            QCOMPARE(decimalText(value.toNumber()), number);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, value.toNumber());
     }
 
     void parseDecimalRefusesWhatIsNotANumber() {

@@ -1,6 +1,7 @@
 // The embedded database stands in for the Oracle schema SYSADM: each adaptation of the Oracle dialect
 // is checked here on a real database file.
 #include "db/DbError.h"
+#include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "support/TestDatabase.h"
 
@@ -320,6 +321,62 @@ private slots:
         db.run({"create table SYSADM.t (code TEXT)"});
         QVERIFY_THROWS_EXCEPTION(DbError, db.run({"insert into SYSADM.t values ('a'); drop table SYSADM.t"}));
         QCOMPARE(db.scalar("select count(*) from DBA_TABLES where TABLE_NAME='T'"), QString("1"));
+    }
+
+    // Oracle needs no blank after a literal: an empty text written against a keyword stays NULL and the
+    // keyword stays a keyword.
+    void anEmptyTextAgainstAWordStaysNull() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, q NUMBER)", "insert into SYSADM.t values (NULL, 1)",
+                "insert into SYSADM.t values ('A', 2)"});
+        db.run({"update SYSADM.t set q=0 where code is null or code=''and q=2"});
+        QCOMPARE(db.scalar("select sum(q) from SYSADM.t"), QString("2"));
+    }
+
+    // Comments pass the adaptation unchanged, also where it rewrites the names around them.
+    void commentsBetweenRewrittenNamesStay() {
+        const std::string sql =
+            brenvik::db::sqlite::adaptStatement("select SYSADM /* owner */ . -- table\n T.n from SYSADM.T")
+                .sql;
+        QVERIFY2(sql.find("/* owner */") != std::string::npos && sql.find("-- table\n") != std::string::npos,
+                 sql.c_str());
+    }
+
+    // Two division signs stay two operators (an error, as in Oracle): the rewritten divisions must not
+    // join into "/*" and comment out the rest of the statement.
+    void aDoubleDivisionSignOpensNoComment() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, q NUMBER)", "insert into SYSADM.t values ('A', 8)",
+                "insert into SYSADM.t values ('B', 4)"});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.run({"delete from SYSADM.t where q=8//2 and code='B'"}));
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), QString("2"));
+    }
+
+    // SQLite reads a text only up to a NUL character: the part before it must not run as the statement.
+    void aStatementHoldingANulCharacterIsRefused() {
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT)", "insert into SYSADM.t values ('A')",
+                "insert into SYSADM.t values ('B')"});
+        const QString statement =
+            QStringLiteral("delete from SYSADM.t") + QChar(0) + QStringLiteral(" where code='B'");
+        QVERIFY_THROWS_EXCEPTION(DbError, db.run({statement}));
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), QString("2"));
+    }
+
+    // A text cut short inside a literal is an error, as Oracle gives one, and changes nothing.
+    void anUnterminatedLiteralIsRefused_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("update") << "update SYSADM.t set f='DL' where code='A";
+        QTest::newRow("create as select")
+            << "create table SYSADM.u as select code from SYSADM.t where code='A";
+    }
+    void anUnterminatedLiteralIsRefused() {
+        QFETCH(QString, statement);
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, f TEXT)", "insert into SYSADM.t values ('A', NULL)"});
+        QVERIFY_THROWS_EXCEPTION(DbError, db.run({statement}));
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t where f is null"), QString("1"));
+        QCOMPARE(db.scalar("select count(*) from DBA_TABLES where TABLE_NAME='U'"), QString("0"));
     }
 
     void quotesInsideTextStayOneLiteral() {

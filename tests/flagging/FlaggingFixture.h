@@ -92,12 +92,13 @@ inline QString splitText(const QStringList& texts) {
     return texts.filter(QRegularExpression(QStringLiteral("^ insert into "))).value(0);
 }
 
-// The exact sum of the quantity column over the rows a query returns.
+// The exact sum of the quantity column over the rows a query returns; NULL adds nothing, as in SUM.
 inline db::Decimal exactSum(db::Connection& connection, const QString& sql) {
     db::ResultSet result = connection.query(sql);
     db::Decimal sum = 0;
     for (; !result.isEOF(); result.MoveNext())
-        sum += result.field(0).toNumber();
+        if (!result.field(0).isNull())
+            sum += result.field(0).toNumber();
     return sum;
 }
 

@@ -31,6 +31,7 @@ private slots:
     void sendsTheDocumentedTexts();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheContractAsItWas();
+    void aQuantityThatIsNoNumberEndsTheCallUntouched();
 };
 
 void CommodityFlaggingTest::flagsTheContract_data() {
@@ -228,6 +229,28 @@ void CommodityFlaggingTest::failedSplitLeavesTheContractAsItWas() {
 
     QCOMPARE(rowsText(db.connection(), "select rowid, * from SYSADM.COMMTRADES order by rowid"), before);
     QCOMPARE(window.sqlText.left(33), QStringLiteral(" insert into SYSADM.COMMTRADES(RE"));
+}
+
+// An embedded table is not typed: a text in trn_qty is an error naming the row, never a quantity of 0.
+void CommodityFlaggingTest::aQuantityThatIsNoNumberEndsTheCallUntouched() {
+    test::TestDatabase db;
+    const Contract c;
+    createContractTable(db, table);
+    insertContractRows(db, table, c, workedRows);
+    const QString rowId = rowIdWhere(db, table, "trn_qty = 8");
+    db.run({"update SYSADM.COMMTRADES set trn_qty = '8 lots' where rowid = " + rowId});
+    const QString before = rowsText(db.connection(), "select rowid, * from SYSADM.COMMTRADES order by rowid");
+    Window window(db.connection());
+
+    try {
+        commodity::CommsetBFlag2(window.context, table, c.client, c.scrip, c.optiontype, c.strike, 1);
+        QFAIL("a quantity '8 lots' was taken for a number");
+    } catch (const db::DbError& error) {
+        QVERIFY2(error.message().contains("reading the quantity of row " + rowId),
+                 qPrintable(error.message()));
+        QCOMPARE(error.databaseText(), "'8 lots' is not a number");
+    }
+    QCOMPARE(rowsText(db.connection(), "select rowid, * from SYSADM.COMMTRADES order by rowid"), before);
 }
 
 QTEST_GUILESS_MAIN(CommodityFlaggingTest)

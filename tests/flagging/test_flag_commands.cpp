@@ -155,6 +155,8 @@ void FlagCommandsTest::refusesBadInputBeforeConnecting_data() {
     QTest::newRow("--date not a day") << "DERIV" << QStringList{"--all", "--date", "31-02-2022"};
     QTest::newRow("--date without leading zeros")
         << "DERIV" << contractOptions + QStringList{"--date", "1-4-2022"};
+    QTest::newRow("--date with a trailing newline")
+        << "DERIV" << QStringList{"--all", "--date", "04-04-2022\n"};
     QTest::newRow("commodity takes no --date")
         << "COMMTRADES" << QStringList{"--all", "--date", "01-04-2022"};
 }

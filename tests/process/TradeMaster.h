@@ -66,4 +66,19 @@ inline QStringList pairRows(db::Connection& connection, const QString& table, co
     return rows;
 }
 
+// 'count' pairs C0000/SC, C0001/SC, ..., each a buy of 100 on 04-04-2022 and a sell of 60 the next day:
+// every pair is walked and its buy cut.
+inline void addCrossingPairs(TestDatabase& database, int count) {
+    QStringList clients;
+    for (int i = 0; i < count; ++i)
+        clients.append(QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')));
+    database.connection().begin();
+    createTradeTables(database, clients);
+    for (const QString& client : clients)
+        addTrades(database,
+                  {{client, QStringLiteral("SC"), QStringLiteral("04-04-2022"), 100, QStringLiteral("DL")},
+                   {client, QStringLiteral("SC"), QStringLiteral("05-04-2022"), -60, QStringLiteral("DL")}});
+    database.connection().commit();
+}
+
 } // namespace brenvik::test

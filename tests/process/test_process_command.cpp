@@ -79,8 +79,10 @@ void TestProcessCommand::runsAndPrintsTheSummary() {
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> traced = file.readAll().split('\n');
-    QCOMPARE(traced.first(), QByteArray("\"select table_name from dba_tab_columns where "
-                                        "table_name=upper('TRNMAST_GREEK')  and owner=upper('SYSADM') \""));
+    // The check of the trades' values on the embedded database, then the run's first probe.
+    QVERIFY(traced.first().startsWith("\"select rid, col, case col when 'TRN_DATE'"));
+    QCOMPARE(traced.value(1), QByteArray("\"select table_name from dba_tab_columns where "
+                                         "table_name=upper('TRNMAST_GREEK')  and owner=upper('SYSADM') \""));
     QCOMPARE(QString::number(traced.size() - 1), summary.value("Statements sent"));
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022"), "8");
 }
@@ -94,6 +96,10 @@ void TestProcessCommand::refusesBadInputBeforeAnyStatement_data() {
         << QStringList{"--from", "01-04-2022", "--to", "2022-04-30"} << "Invalid Date";
     QTest::newRow("dates reversed") << QStringList{"--from", "30-04-2022", "--to", "01-04-2022"}
                                     << "The from-date 30-04-2022 is after the to-date 01-04-2022";
+    QTest::newRow("from-date with a trailing newline")
+        << QStringList{"--from", "01-04-2022\n", "--to", "30-04-2022"} << "Invalid Date";
+    QTest::newRow("to-date with a trailing newline")
+        << QStringList{"--from", "01-04-2022", "--to", "30-04-2022\n"} << "Invalid Date";
     QTest::newRow("to-date missing") << QStringList{"--from", "01-04-2022"} << "Missing --to";
 }
 

@@ -149,6 +149,9 @@ void TestProcessStatements::sendsTheDocumentedTexts() {
     database.connection().setTraceHook([&sent](const QString& sql) { sent.append(sql); });
     const process::ProcessSummary summary = run.run(context);
 
+    // On the embedded database the check of the trades' values comes first; the run's texts follow it.
+    QVERIFY2(!sent.isEmpty() && sent.takeFirst().startsWith("select rid, col, case col when 'TRN_DATE'"),
+             "the check of the trades' values comes first");
     QCOMPARE(sent.size(), expected.size());
     for (qsizetype i = 0; i < sent.size(); ++i)
         QCOMPARE(sent[i], expected[i]);

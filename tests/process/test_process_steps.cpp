@@ -60,8 +60,11 @@ private:
 void TestProcessSteps::aFailureNamesWhatTheStepWasDoingOnce_data() {
     QTest::addColumn<QString>("breakage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("snapshot") << "DROP TABLE SYSADM.trnmast"
-                              << "Failed taking the snapshot SYSADM.TRNMAST_GREEK:\n";
+    QTest::newRow("trades' values") << "UPDATE SYSADM.trnmast SET TRN_QTY = 'ten' WHERE TRN_QTY = 100"
+                                    << "Failed checking the period's trades in SYSADM.trnmast:\n";
+    QTest::newRow("snapshot: a view in its place cannot be dropped as a table")
+        << "CREATE VIEW SYSADM.TRNMAST_GREEK AS SELECT 1 x"
+        << "Failed taking the snapshot SYSADM.TRNMAST_GREEK:\n";
     QTest::newRow("staging table") << "DROP TABLE SYSADM.partymst"
                                    << "Failed building the staging table SYSADM.TRN_JDFLAG2:\n";
     QTest::newRow("a pair: named by the flagging alone") << "DROP SEQUENCE SYSADM.sysdbsequence"

@@ -1,4 +1,5 @@
 // The Process run from the window, on the offscreen platform over a real embedded database.
+#include "db/RunLock.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
@@ -132,6 +133,9 @@ private slots:
         QTest::newRow("not a day") << "31-04-2022"
                                    << "31-04-2022"
                                    << "Invalid Date";
+        QTest::newRow("from-date with a trailing newline") << "01-04-2022\n"
+                                                           << "30-04-2022"
+                                                           << "Invalid Date";
         QTest::newRow("reversed")
             << "30-04-2022"
             << "01-04-2022"
@@ -171,6 +175,23 @@ private slots:
         fixture.process();
         QCOMPARE(fixture.messages.texts().last(), "Brokerage Flag Successfully Updated");
         QVERIFY(archiveExists(fixture.database));
+    }
+
+    // The lock is held here through a descriptor of its own, as another process would hold it.
+    void refusesProcessWhileAnotherRunWorks() {
+        WindowFixture fixture;
+        const db::RunLock otherRun(fixture.database.path());
+        fixture.process();
+
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        const QString refusal = fixture.messages.boxes[0].text;
+        QVERIFY2(refusal.startsWith(QStringLiteral("Another run is working on %1 (process ID %2, started ")
+                                        .arg(fixture.database.path())
+                                        .arg(QCoreApplication::applicationPid())),
+                 qPrintable(refusal));
+        QCOMPARE(fixture.messages.boxes[0].icon, ui::MessageIcon::Warning);
+        QCOMPARE(fixture.sent, QStringList());
+        QVERIFY(fixture.window.Command1->isEnabled());
     }
 
     void closingDuringARunAsksToStop_data() {

@@ -30,6 +30,11 @@ void TestRunDates::acceptsOnlyRealDaysAsDdMmYyyy_data() {
     QTest::newRow("one-digit day") << "1-04-2022" << false;
     QTest::newRow("two-digit year") << "30-04-22" << false;
     QTest::newRow("trailing blank") << "30-04-2022 " << false;
+    QTest::newRow("trailing newline") << "30-04-2022\n" << false;
+    QTest::newRow("trailing carriage return and newline") << "30-04-2022\r\n" << false;
+    QTest::newRow("leading newline") << "\n30-04-2022" << false;
+    QTest::newRow("digits of another script")
+        << QString::fromUtf8("\u0663\u0660-\u0660\u0664-\u0662\u0660\u0662\u0662") << false;
     QTest::newRow("signs in the digits") << "+1-04-2022" << false;
     QTest::newRow("empty") << "" << false;
 }

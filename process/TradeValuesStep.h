@@ -1,0 +1,20 @@
+#pragma once
+
+#include "process/ProcessStep.h"
+
+namespace brenvik::process {
+
+// On the embedded database, before any table is dropped: the period's trades in the trade master must
+// hold numbers as quantities and rates, and every trade date must be written as TO_DATE writes it
+// ('YYYY-MM-DD HH:MM:SS'). An embedded file is not typed as Oracle's tables are: a text quantity would
+// be summed as 0 and a date in another form falls in or out of the period by text order. The run is
+// refused naming the first rows found. On a server the column types see to it, and nothing is sent.
+class TradeValuesStep final : public ProcessStep {
+public:
+    QString doing(const RunContext& context) const override;
+    void run(RunContext& context) override;
+
+    static constexpr int rowsNamed = 5;
+};
+
+} // namespace brenvik::process

@@ -1,0 +1,101 @@
+// SIGINT and SIGTERM sent to a headless Process run in the middle of its pairs.
+#include "process/TradeMaster.h"
+#include "support/OtherProcesses.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+
+using namespace brenvik;
+
+class TestProcessSignals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void aSignalStopsTheRunAfterThePair_data();
+    void aSignalStopsTheRunAfterThePair();
+};
+
+namespace {
+
+constexpr int pairCount = 1000;
+
+QStringList processArgs(const QString& path) {
+    return {"process", "--data-source", path, "--from", "01-04-2022", "--to", "30-04-2022"};
+}
+
+QString stagedFlags(const QString& path) {
+    return test::sqlite3(path, "select trn_clientcd, trn_date, trn_qty, jdflag1 from TRN_JDFLAG2 "
+                               "order by 1, 2, 3, 4");
+}
+
+// Pairs whose 'DL' rows are flagged only in part: none, whenever the run ended.
+QString halfFlaggedPairs(const QString& path) {
+    return test::sqlite3(path, "select count(*) from (select trn_clientcd from TRN_JDFLAG2 group by "
+                               "trn_clientcd having count(jdflag1) not in (0, count(*)))");
+}
+
+} // namespace
+
+void TestProcessSignals::initTestCase() {
+    QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")), "BRENVIK_BINARY names the built brenvik");
+}
+
+void TestProcessSignals::aSignalStopsTheRunAfterThePair_data() {
+    // Two signals of one kind sent at once may reach the process as one: the second is another kind.
+    QTest::addColumn<QList<int>>("signals_");
+    QTest::newRow("SIGINT") << QList<int>{SIGINT};
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM};
+    QTest::newRow("a second signal ends it at once") << QList<int>{SIGINT, SIGTERM};
+}
+
+// The trace is a pipe that the test stops reading once the first pair is under way: the run then blocks
+// on it within the pairs, where the signal reaches it.
+void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
+    QFETCH(QList<int>, signals_);
+    test::TestDatabase database;
+    test::addCrossingPairs(database, pairCount);
+    const QString uninterrupted = database.folder() + "/uninterrupted.db";
+    QCOMPARE(test::sqlite3(database.path(), ".backup '" + uninterrupted + "'"), QString());
+    test::PipedRun piped(database.folder(), processArgs(database.path()));
+    QVERIFY2(piped.readUntil(" update SYSADM.TRN_JDFLAG2 set jdflag1=null where "),
+             "the run ended before its first pair");
+    QProcess& run = piped.process;
+    for (const int signal : signals_)
+        QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
+    piped.finish();
+    QCOMPARE(run.state(), QProcess::NotRunning);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+
+    if (signals_.size() == 1) {
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 128 + signals_[0]);
+        QVERIFY2(err.startsWith("stopped after "), qPrintable(err));
+        QVERIFY2(err.endsWith(QStringLiteral(" of %1 pairs: no archive table was written\n").arg(pairCount)),
+                 qPrintable(err));
+        const int done = err.section(' ', 2, 2).toInt();
+        QVERIFY2(done >= 1 && done < pairCount, qPrintable(err));
+        QCOMPARE(test::sqlite3(database.path(), "select count(distinct trn_clientcd) from TRN_JDFLAG2 "
+                                                "where jdflag1 is not null"),
+                 QString::number(done));
+    } else {
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+        QVERIFY(signals_.contains(run.exitCode()));
+    }
+    QCOMPARE(halfFlaggedPairs(database.path()), "0");
+    QCOMPARE(test::sqlite3(database.path(),
+                           "select count(*) from sqlite_master where name = 'TRN_JDFLAG2_30042022'"),
+             "0");
+
+    // A rerun flags as a run never interrupted does.
+    const test::BrenvikResult rerun = test::runBrenvik(processArgs(database.path()));
+    QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.err));
+    const test::BrenvikResult reference = test::runBrenvik(processArgs(uninterrupted));
+    QVERIFY2(reference.exitCode == 0, qPrintable(reference.err));
+    QCOMPARE(stagedFlags(database.path()), stagedFlags(uninterrupted));
+}
+
+QTEST_GUILESS_MAIN(TestProcessSignals)
+#include "test_process_signals.moc"

@@ -1,0 +1,81 @@
+#include "support/OtherProcesses.h"
+
+#include "db/RunLock.h"
+
+#include <QFile>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace brenvik::test {
+
+HeldWriteLock::HeldWriteLock(const QString& databasePath) {
+    tool_.start(QStringLiteral("sqlite3"), {databasePath});
+    tool_.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+    QByteArray out;
+    while (!out.contains("held")) {
+        if (!tool_.waitForReadyRead(60000))
+            throw std::runtime_error("sqlite3 did not take the write lock: " +
+                                     tool_.readAllStandardError().toStdString());
+        out += tool_.readAllStandardOutput();
+    }
+}
+
+HeldWriteLock::~HeldWriteLock() {
+    release();
+}
+
+void HeldWriteLock::release() {
+    if (tool_.state() == QProcess::NotRunning)
+        return;
+    tool_.closeWriteChannel(); // the tool ends, and its open transaction with it
+    tool_.waitForFinished(60000);
+}
+
+PipedRun::PipedRun(const QString& folder, const QStringList& args)
+    : pipe_(folder + QStringLiteral("/trace.pipe")) {
+    if (::mkfifo(QFile::encodeName(pipe_.fileName()).constData(), 0600) != 0)
+        throw std::runtime_error("cannot make the trace pipe");
+    process.start(qEnvironmentVariable("BRENVIK_BINARY"), args + QStringList{"--trace", pipe_.fileName()});
+    // Blocks until the run opens the trace for writing.
+    if (!pipe_.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the trace pipe");
+}
+
+bool PipedRun::readUntil(const QString& statementStart) {
+    const QByteArray start = "\"" + statementStart.toUtf8();
+    for (QByteArray line; !line.startsWith(start);) {
+        line = pipe_.readLine();
+        if (line.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void PipedRun::finish() {
+    pipe_.readAll();
+    process.waitForFinished(300000);
+}
+
+BrenvikResult runBrenvik(const QStringList& args) {
+    QProcess process;
+    process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
+    process.waitForFinished(300000);
+    return {process.exitCode(), process.exitStatus(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString sqlite3(const QString& databasePath, const QString& sql) {
+    QProcess tool;
+    tool.start(QStringLiteral("sqlite3"), {databasePath, sql});
+    tool.waitForFinished(60000);
+    return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError()).trimmed();
+}
+
+qint64 runLockHolder(const QString& databasePath) {
+    QFile file(db::RunLock::lockFilePath(databasePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().split(' ').value(0).toLongLong();
+}
+
+} // namespace brenvik::test
