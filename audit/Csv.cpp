@@ -17,6 +17,7 @@ QString csvField(const QString& value) {
 
 QString csvRecord(const QStringList& fields) {
     QString line;
+    line.reserve(16 * fields.size());
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += QLatin1Char(',');
