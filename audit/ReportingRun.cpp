@@ -7,8 +7,9 @@ namespace brenvik::audit {
 namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
-// a NULL scrip, and for the matches the trade date and rate of every row left for the walks. The rate is
-// read as the database writes it as text: it is only shown, and a number costs more to turn back.
+// a NULL scrip, and for the matches the trade date and rate of every row left for the walks. The rowid and
+// the rate are read as the database writes them as text: they are only shown and looked up, and a number
+// costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
     explicit ReadForReportStep(RunReport& report)
@@ -24,7 +25,7 @@ public:
         if (report_.wantsLegDetails())
             report_.readLegDetails(
                 context.connection,
-                QStringLiteral("select rowid, TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
+                QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
                                "where JDFLAG1 is null"));
     }
 

@@ -95,11 +95,13 @@ void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
     numberedDetails_.reserve(rows.rowCount());
     for (const auto& r : rows.rows()) {
         Detail detail{r[1].toText(), r[2].toText(), nonZero(r[2].toText())};
-        const bool numbered = r[0].isNumber() && db::isWhole(r[0].toNumber());
+        const QString rowId = r[0].toText();
+        bool numbered = false;
+        const qlonglong number = rowId.toLongLong(&numbered);
         if (numbered)
-            numberedDetails_.emplace_back(r[0].toNumber().convert_to<qlonglong>(), std::move(detail));
+            numberedDetails_.emplace_back(number, std::move(detail));
         else
-            details_.emplace(r[0].toText(), std::move(detail));
+            details_.emplace(rowId, std::move(detail));
     }
     if (!std::is_sorted(numberedDetails_.begin(), numberedDetails_.end(),
                         [](const auto& a, const auto& b) { return a.first < b.first; }))

@@ -105,7 +105,7 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
 // contract: the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
 QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
     QString sql =
-        QStringLiteral("select rowid, trade_date, tradeprice || '' from SYSADM.%1 where ").arg(table);
+        QStringLiteral("select rowid || '', trade_date, tradeprice || '' from SYSADM.%1 where ").arg(table);
     sql += date.isNull() ? QStringLiteral("jdflag1 is null")
                          : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
     if (contract)
