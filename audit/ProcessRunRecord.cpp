@@ -11,13 +11,13 @@ namespace brenvik::audit {
 namespace {
 
 RunRecord recordOf(const QString& dataSource, const QString& databaseUser, const QString& fromDate,
-                   const QString& toDate) {
+                   const QString& toDate, bool bulk) {
     RunRecord record;
     record.command = QStringLiteral("window process");
     record.dataSource = dataSource;
     record.databaseUser = databaseUser;
     record.dates = fromDate + QStringLiteral(" to ") + toDate;
-    record.engine = QStringLiteral("described");
+    record.engine = bulk ? QStringLiteral("bulk") : QStringLiteral("described");
     return record;
 }
 
@@ -44,11 +44,16 @@ QString reportFileName(const QString& toDate, const QDateTime& time) {
 
 ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& databaseUser,
                                    const QString& fromDate, const QString& toDate,
-                                   const QString& reportFolder)
-    : timer_(recordOf(dataSource, databaseUser, fromDate, toDate))
+                                   const QString& reportFolder, bool bulk)
+    : timer_(recordOf(dataSource, databaseUser, fromDate, toDate, bulk))
     , reportFolder_(reportFolder) {
     if (reportFolder_.isEmpty())
         return;
+    if (bulk) {
+        notWritten_ = QStringLiteral("The report was not written: it comes from the described engine, and "
+                                     "process/engine is bulk.");
+        return;
+    }
     file_ = std::make_unique<WholeFile>(
         QDir(reportFolder_).filePath(reportFileName(toDate, QDateTime::currentDateTime())));
     if (file_->device())
@@ -58,6 +63,8 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
 
 QStringList ProcessRunRecord::finish(const process::ProcessSummary& summary, const QString& failure) {
     QStringList problems;
+    if (!notWritten_.isEmpty())
+        problems.append(notWritten_);
     if (file_)
         if (const auto problem = file_->commit())
             problems.append(QStringLiteral("The report was not written: ") + *problem);

@@ -25,8 +25,9 @@ QString reportFileName(const QString& toDate, const QDateTime& time);
 // when a report folder is set: named from the to-date and the time the run started, written as it goes.
 class ProcessRunRecord {
 public:
+    // 'bulk': the run's engine is the bulk one, whose decisions the report does not see.
     ProcessRunRecord(const QString& dataSource, const QString& databaseUser, const QString& fromDate,
-                     const QString& toDate, const QString& reportFolder);
+                     const QString& toDate, const QString& reportFolder, bool bulk = false);
     RunReport* report() { return report_.get(); }
     // Writes the report and appends the run log line; returns what could not be written, one line each.
     QStringList finish(const process::ProcessSummary& summary, const QString& failure);
@@ -34,6 +35,7 @@ public:
 private:
     RunTimer timer_;
     QString reportFolder_;
+    QString notWritten_;
     std::unique_ptr<WholeFile> file_;
     std::unique_ptr<RunReport> report_;
 };

@@ -78,8 +78,7 @@ process::ProcessObserver& ReportedRun::observer() {
     return reporting_ ? static_cast<process::ProcessObserver&>(*reporting_) : next_;
 }
 
-process::ProcessSteps ReportedRun::steps() {
-    process::ProcessSteps steps = process::describedSteps();
+process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
     if (!report_)
         return steps;
     for (auto it = steps.begin(); it != steps.end(); ++it) {

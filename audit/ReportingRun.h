@@ -35,7 +35,8 @@ class ReportedRun {
 public:
     ReportedRun(RunReport* report, process::ProcessObserver& observer);
     process::ProcessObserver& observer();
-    process::ProcessSteps steps();
+    // The given steps, with the report's read after the marking when there is a report.
+    process::ProcessSteps steps(process::ProcessSteps steps);
     void attach(process::RunContext& context);
 
 private:

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # Times the headless Process run on a copy of an embedded database, then the yardstick on the same data.
 #
-#   bench/run_process_bench.sh [--brenvik BIN] [--yardstick SCRIPT] DB FROM TO     (dates DD-MM-YYYY)
+#   bench/run_process_bench.sh [--brenvik BIN] [--yardstick SCRIPT] [--engine E] DB FROM TO  (DD-MM-YYYY)
 #
 # BIN defaults to build/brenvik of this checkout; SCRIPT to ../shared/bench/yardstick.sh beside the
-# repository. Prints wall time, peak memory (max RSS), statements sent and pairs per second of the run,
+# repository; E is described (the default) or bulk. Prints wall time, peak memory (max RSS), statements sent and pairs per second of the run,
 # the yardstick's seconds, and the ratio of the two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 brenvik=$here/build/brenvik
 yardstick=$here/../shared/bench/yardstick.sh
+engine=described
 while [ $# -gt 3 ]; do
   case $1 in
     --brenvik) brenvik=$2; shift 2 ;;
     --yardstick) yardstick=$2; shift 2 ;;
+    --engine) engine=$2; shift 2 ;;
     *) break ;;
   esac
 done
-[ $# -eq 3 ] || { echo "usage: $0 [--brenvik BIN] [--yardstick SCRIPT] DB FROM TO" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 [--brenvik BIN] [--yardstick SCRIPT] [--engine E] DB FROM TO" >&2; exit 2; }
 db=$1 from=$2 to=$3
 [ -x "$brenvik" ] || { echo "no brenvik binary at $brenvik (build first, or give --brenvik)" >&2; exit 2; }
 [ -f "$db" ] || { echo "no database at $db" >&2; exit 2; }
@@ -26,7 +28,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$db" "$work/run.db"
 
-/usr/bin/time -v -o "$work/time.txt" "$brenvik" process --data-source "$work/run.db" --from "$from" --to "$to" \
+/usr/bin/time -v -o "$work/time.txt" "$brenvik" process --engine "$engine" --data-source "$work/run.db" --from "$from" --to "$to" \
   > "$work/summary.txt" 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
 
 field() { sed -n "s/^$1: *//p" "$work/summary.txt"; }

@@ -9,6 +9,7 @@
 #include "db/RunLock.h"
 
 #include <QTextStream>
+#include <memory>
 
 namespace brenvik::cli {
 
@@ -128,12 +129,62 @@ QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Conn
             {"statementsSent", qint64(connection.statementsSent())}};
 }
 
+// The progress line of a bulk run, and how many contracts are in the table when it fails.
+class BulkProgress final : public flagging::BulkObserver {
+public:
+    void groupsCounted(std::size_t count) override {
+        total = count;
+        line_ = std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count));
+    }
+    void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
+    void groupsWritten(std::size_t done) override { written = done; }
+    ProgressLine& line() { return *line_; }
+    std::size_t total = 0;
+    std::size_t written = 0;
+
+private:
+    std::unique_ptr<ProgressLine> line_;
+    std::size_t decided_ = 0;
+};
+
+void printSummary(qint64 flagged, qint64 cut, qint64 skipped) {
+    QTextStream(stdout) << counted(flagged, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
+                        << skipped << " skipped (a key column is NULL)\n";
+}
+
+int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
+    reportFailure(error);
+    QTextStream(stderr) << done << " of " << total
+                        << " contracts were flagged before the failure and keep their flags.\n";
+    return exitDatabaseFailure;
+}
+
+int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
+               const QString& date, const QString& tag) {
+    BulkProgress progress;
+    try {
+        const flagging::BulkOutcome outcome =
+            flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
+        progress.line().finish();
+        printSummary(static_cast<qint64>(outcome.groupsFlagged), static_cast<qint64>(outcome.legsCut),
+                     static_cast<qint64>(outcome.groupsSkipped));
+        return exitSuccess;
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
+        if (progress.total != 0)
+            progress.line().interrupt();
+        return reportPartialFailure(error, static_cast<qint64>(progress.written),
+                                    static_cast<qint64>(progress.total));
+    }
+}
+
 } // namespace
 
 int runContractCommand(const ContractCommand& command, const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Flags contracts of a %1 table.").arg(command.name));
     addContractOptions(parser, command.takesDate);
+    addEngineOption(parser);
     if (command.addOptions)
         command.addOptions(parser);
     if (const auto stop = parseArguments(parser, QStringLiteral("flag-") + command.name, args))
@@ -146,7 +197,14 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return reportBadInput(*bad);
     if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
         return exitBadInput;
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
+    if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
+        return reportBadInput(QStringLiteral("--engine bulk flags every contract: give --all"));
     if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
+    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
         return reportBadInput(*bad);
 
     const QString table = parser.value(QStringLiteral("table"));
@@ -160,7 +218,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
                       date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
                                     : QStringLiteral("trade date ") + date,
-                      QStringLiteral("described"));
+                      engineText(*engine));
     ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {
         CommandConnection opened = connect(parser);
@@ -188,6 +246,14 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             const bool written = files.finish();
             log.succeeded(figuresOf(1, outcome.legCut ? 1 : 0, 0, *opened.connection));
             return written ? exitSuccess : exitDatabaseFailure;
+        }
+        if (*engine == db::Engine::Bulk) {
+            const int status = flagInBulk(command, *opened.connection, table, date, tag);
+            if (status == exitSuccess)
+                log.succeeded({{"statementsSent", qint64(opened.connection->statementsSent())}});
+            else
+                log.failed(QStringLiteral("the bulk flagging failed (its message is on stderr)"));
+            return status;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
         if (report) {

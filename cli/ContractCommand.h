@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 #include <QCommandLineParser>
@@ -28,11 +29,14 @@ struct ContractCommand {
     std::function<flagging::FlagOutcome(const flagging::FlaggingContext&, const QCommandLineParser&,
                                         const QString& table, const ContractArguments&)>
         flag;
+    // What the bulk engine needs for --all (date null without --date).
+    std::function<flagging::BulkSegment(const QString& table, const QString& date)> bulkSegment;
 };
 
 // Runs "brenvik NAME --table T (--client C --scrip S --option-type O --strike K | --all) ...": one
 // contract, or every contract of the table with unflagged rows (with --date: with rows on that date), one
-// call each, with the progress line and a summary. Returns the exit status.
+// call each, with the progress line and a summary; with --engine bulk, every contract in one bulk run.
+// Returns the exit status.
 int runContractCommand(const ContractCommand& command, const QStringList& args);
 
 } // namespace brenvik::cli

@@ -38,6 +38,9 @@ int runFlagCommodityCommand(const QStringList& args) {
         return flagging::commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
                                                   *multiplierOf(parser));
     };
+    command.bulkSegment = [](const QString& table, const QString&) {
+        return flagging::commodity::commodityBulkSegment(table);
+    };
     return runContractCommand(command, args);
 }
 

@@ -15,6 +15,9 @@ int runFlagDerivativesCommand(const QStringList& args) {
                                                    c.client, c.scrip, c.optiontype, c.strike);
         return flagging::derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
     };
+    command.bulkSegment = [](const QString& table, const QString& date) {
+        return flagging::derivatives::derivativesBulkSegment(table, date);
+    };
     return runContractCommand(command, args);
 }
 

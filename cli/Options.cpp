@@ -70,4 +70,28 @@ bool requireRunDateOption(const QCommandLineParser& parser, const QString& name,
     return false;
 }
 
+void addEngineOption(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("engine"),
+                      QStringLiteral("described (the statements group by group) or bulk (one ordered read, "
+                                     "prepared writes in batches); default: the setting process/engine, "
+                                     "else described."),
+                      QStringLiteral("ENGINE")});
+}
+
+std::optional<db::Engine> engineOption(const QCommandLineParser& parser) {
+    if (parser.isSet(QStringLiteral("engine"))) {
+        const QString name = parser.value(QStringLiteral("engine"));
+        if (const auto engine = db::engineNamed(name))
+            return engine;
+        reportBadInput(QStringLiteral("--engine \"%1\" must be described or bulk").arg(name));
+        return std::nullopt;
+    }
+    try {
+        return db::Settings::load().processEngine();
+    } catch (const db::DbError& error) {
+        reportFailure(error);
+        return std::nullopt;
+    }
+}
+
 } // namespace brenvik::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Settings.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -25,5 +27,11 @@ bool requireOptions(const QCommandLineParser& parser, const QStringList& names);
 enum class Presence { Optional, Required };
 bool requireRunDateOption(const QCommandLineParser& parser, const QString& name,
                           Presence presence = Presence::Optional);
+
+// --engine described|bulk, defaulting to the setting process/engine.
+void addEngineOption(QCommandLineParser& parser);
+// The engine to run with: --engine where given, else the setting. Prints the problem on stderr and returns
+// nothing when the option or the setting names no engine.
+std::optional<db::Engine> engineOption(const QCommandLineParser& parser);
 
 } // namespace brenvik::cli

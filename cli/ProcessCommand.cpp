@@ -23,6 +23,7 @@ class ProgressObserver final : public process::ProcessObserver {
 public:
     explicit ProgressObserver(const StopSignals& stopSignals)
         : stopSignals_(stopSignals) {}
+    bool wantsPairCount() const override { return ProgressLine::shown(); }
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
     }
@@ -94,6 +95,7 @@ int runProcessCommand(const QStringList& args) {
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
     ReportFiles::addOptions(parser);
+    addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     if (!requireOptions(parser, {QStringLiteral("data-source")}) ||
@@ -103,6 +105,11 @@ int runProcessCommand(const QStringList& args) {
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
 
+    const std::optional<db::Engine> engine = engineOption(parser);
+    if (!engine)
+        return exitBadInput;
+    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
+        return reportBadInput(*bad);
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
@@ -111,7 +118,7 @@ int runProcessCommand(const QStringList& args) {
         return reportBadInput(refused.message());
     }
     CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
-                      QStringLiteral("described"));
+                      engineText(*engine));
     try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
@@ -121,7 +128,7 @@ int runProcessCommand(const QStringList& args) {
         audit::ReportedRun reported(files.report(), progress);
         process::RunContext context(connection, fromDate, toDate, reported.observer());
         reported.attach(context);
-        process::ProcessRun run(reported.steps());
+        process::ProcessRun run(reported.steps(process::stepsFor(*engine)));
         try {
             const process::ProcessSummary summary = run.run(context);
             if (summary.stopped) {

@@ -15,10 +15,14 @@ QString formatSeconds(double seconds) {
 
 } // namespace
 
+bool ProgressLine::shown() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
 ProgressLine::ProgressLine(QString what, qint64 total)
     : what_(std::move(what))
     , total_(total)
-    , enabled_(isatty(STDERR_FILENO) == 1) {
+    , enabled_(shown()) {
     clock_.start();
 }
 

@@ -10,6 +10,8 @@ namespace brenvik::cli {
 class ProgressLine {
 public:
     ProgressLine(QString what, qint64 total);
+    // Whether a progress line would be drawn (stderr is a terminal).
+    static bool shown();
     void update(qint64 done);
     void finish();
     // Ends a line cut short by a failure, so that the error starts on a line of its own.

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "db/BoundRows.h"
 #include "db/ResultSet.h"
+#include "db/RowStream.h"
 
 #include <QString>
+#include <memory>
 
 namespace brenvik::db {
 
@@ -13,6 +16,11 @@ public:
 
     virtual void execute(const QString& sql) = 0;
     virtual ResultSet query(const QString& sql) = 0;
+    // A query read as it is walked. The stream must be closed before the backend.
+    virtual std::unique_ptr<RowStream> stream(const QString& sql) = 0;
+    // Prepares the statement (its parameter markers '?') once and executes it with every row of values, in
+    // as few round trips as the database allows. Throws DbError at the first row that fails.
+    virtual void executeBatch(const QString& sql, const BoundRows& rows) = 0;
 
     virtual void begin() = 0;
     virtual void commit() = 0;

@@ -33,6 +33,34 @@ ResultSet Connection::query(const QString& sql) {
     return backend_->query(sql);
 }
 
+StreamedResult Connection::stream(const QString& sql) {
+    record(sql);
+    return StreamedResult(backend_->stream(sql));
+}
+
+void Connection::executeBatch(const QString& sql, const BoundRows& rows) {
+    if (rows.empty())
+        return;
+    // The statement as it is prepared, with how many rows it carries, as an SQL comment.
+    record(sql + QStringLiteral(" /* %1 rows bound */").arg(rows.size()));
+    if (inTransaction_) {
+        backend_->executeBatch(sql, rows);
+        return;
+    }
+    begin();
+    try {
+        backend_->executeBatch(sql, rows);
+    } catch (const DbError&) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            // The batch's own error is the one to report.
+        }
+        throw;
+    }
+    commit();
+}
+
 void Connection::begin() {
     backend_->begin();
     inTransaction_ = true;

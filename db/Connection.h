@@ -21,6 +21,11 @@ public:
 
     void execute(const QString& sql);
     ResultSet query(const QString& sql);
+    // A query read as it is walked (see RowStream). Close it before the connection.
+    StreamedResult stream(const QString& sql);
+    // One prepared statement executed once for every row bound: one statement sent, traced once with the
+    // number of rows. Atomic: inside the caller's transaction, or in one of its own.
+    void executeBatch(const QString& sql, const BoundRows& rows);
 
     // Transaction control is not traced.
     void begin();
@@ -33,7 +38,7 @@ public:
     void releaseSavepoint(const QString& name);
 
     void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
-    // How many statements and queries were sent, for summaries and benchmarks.
+    // How many statements, queries and batches were sent (round trips), for summaries and benchmarks.
     quint64 statementsSent() const { return statementsSent_; }
 
     QString description() const { return backend_->description(); }

@@ -11,6 +11,10 @@ QString quoted(const QString& value) {
     return result;
 }
 
+QString quotedLiteral(const QString& value) {
+    return QLatin1Char('\'') + quoted(value) + QLatin1Char('\'');
+}
+
 bool isPlainIdentifier(const QString& name) {
     if (name.isEmpty() || name.size() > 128)
         return false;

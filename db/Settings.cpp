@@ -1,5 +1,7 @@
 #include "db/Settings.h"
 
+#include "db/DbError.h"
+
 #include <QDir>
 #include <QSettings>
 
@@ -11,11 +13,27 @@ Settings Settings::load() {
     Settings settings;
     settings.userId = store.value(QStringLiteral("database/userId"), settings.userId).toString();
     settings.dataDirectory = store.value(QStringLiteral("database/dataDirectory")).toString();
+    settings.engine = store.value(QStringLiteral("process/engine"), settings.engine).toString();
     return settings;
 }
 
 QString Settings::dataDirectoryOrCurrent() const {
     return dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory;
+}
+
+std::optional<Engine> engineNamed(const QString& name) {
+    if (name.compare(QLatin1String("described"), Qt::CaseInsensitive) == 0)
+        return Engine::Described;
+    if (name.compare(QLatin1String("bulk"), Qt::CaseInsensitive) == 0)
+        return Engine::Bulk;
+    return std::nullopt;
+}
+
+Engine Settings::processEngine() const {
+    if (const auto named = engineNamed(engine))
+        return *named;
+    throw DbError(
+        QStringLiteral("The setting process/engine is \"%1\": it must be described or bulk").arg(engine));
 }
 
 QString passwordFromEnvironment() {

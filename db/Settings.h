@@ -1,17 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace brenvik::db {
+
+// How the per-group flagging reaches the database: the described statements, group by group, or the bulk
+// engine (one ordered read, the same rules in memory, prepared writes in batches). Same flags either way.
+enum class Engine { Described, Bulk };
+
+// "described" or "bulk", in any letter case; nothing for any other text.
+std::optional<Engine> engineNamed(const QString& name);
 
 // The operator's settings, kept in the standard per-user configuration file. The password is never
 // among them: it comes from the environment (BRENVIK_PASSWORD) or a prompt, and is never written down.
 struct Settings {
     QString userId = QStringLiteral("SYSADM");
-    QString dataDirectory; // empty: the working directory
+    QString dataDirectory;                        // empty: the working directory
+    QString engine = QStringLiteral("described"); // process/engine, as written; see engineNamed
 
     static Settings load();
     QString dataDirectoryOrCurrent() const;
+    // The engine the setting names; throws DbError naming the setting when it names none.
+    Engine processEngine() const;
 };
 
 QString passwordFromEnvironment(); // empty when BRENVIK_PASSWORD is not set

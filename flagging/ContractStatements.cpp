@@ -1,5 +1,6 @@
 #include "flagging/ContractStatements.h"
 
+#include "db/Names.h"
 #include "db/Quoting.h"
 
 namespace brenvik::flagging {
@@ -77,15 +78,47 @@ QString ContractStatements::finish(Side larger) const {
            "' and trn_qty<0 and jdflag1 is null     and jdflag1 IS NULL ";
 }
 
+namespace {
+
+QString remainderInsert(const QString& table, const QString& tag, const QString& quantity,
+                        const QString& rowId, const ContractSplitPieces& pieces) {
+    return " insert into SYSADM." + table + "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty," +
+           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.flagAndKeyColumns + " select " +
+           tag + pieces.repdatePiece + quantity + "," +
+           " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.copiedFlagPiece +
+           " From SYSADM." + table + " where rowid=" + rowId;
+}
+
+} // namespace
+
 void insertContractRemainder(const FlaggingContext& context, const QString& table, const QString& rowId,
                              const db::Decimal& quantity, const ContractSplitPieces& pieces) {
     db::requireTableName(table);
-    context.execute(
-        " insert into SYSADM." + table + "(REPDATE,securityname,trade_date,clientcode,trn_slno,trn_qty," +
-        " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.flagAndKeyColumns + " select '" +
-        db::quoted(context.reportTag()) + pieces.repdatePiece + db::decimalText(quantity) + "," +
-        " tradeprice,netprice,SYMBOL,EXPIRYDATE,INSTRUMENT_TYPE," + pieces.copiedFlagPiece + " From SYSADM." +
-        table + " where rowid='" + db::quoted(rowId) + "'");
+    context.execute(remainderInsert(table, db::quotedLiteral(context.reportTag()), db::decimalText(quantity),
+                                    db::quotedLiteral(rowId), pieces));
+}
+
+BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces& pieces,
+                                const QString& tradeDate) {
+    namespace flag = db::names::flag;
+    const QString& T = db::requireTableName(table);
+    const QString keys = QStringLiteral("clientcode,securityname,OPTIONTYPE,STRIKEPRICE");
+    // Over every trade date the unflagged rows; on one date every row, as after the reset D0.
+    const QString rows = tradeDate.isNull()
+                             ? QStringLiteral("jdflag1 IS NULL")
+                             : "trade_date=to_date(" + db::quotedLiteral(tradeDate) + ",'dd-mm-yyyy')";
+    BulkSegment segment;
+    segment.legsQuery = "select rowid," + keys + ",trn_qty,jdflag1,1 from SYSADM." + T + " where " + rows +
+                        " order by " + keys + ",trade_date,rowid";
+    segment.keyColumns = 4;
+    segment.groupCount =
+        "select count(*) from (select distinct " + keys + " from SYSADM." + T + " where " + rows + ")";
+    segment.needsUnflaggedRow = tradeDate.isNull();
+    segment.flags = {flag::DL, flag::NN, flag::NN, flag::DL};
+    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
+    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
+    segment.remainderInsert = remainderInsert(T, "?", "?", "?", pieces);
+    return segment;
 }
 
 QString contractContext(const QString& client, const QString& scrip, const QString& optionType,

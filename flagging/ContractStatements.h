@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flagging/BulkFlagging.h"
 #include "flagging/MatchingWalk.h"
 
 #include <functional>
@@ -51,11 +52,16 @@ private:
 // three pieces only.
 struct ContractSplitPieces {
     const char* flagAndKeyColumns; // " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE...)"
-    const char* repdatePiece;      // "' repdate,securityname,...nextval,"
+    const char* repdatePiece;      // " repdate,securityname,...nextval," after the report tag
     const char* copiedFlagPiece;   // " ordERno,trAdEno,'DL',orgclientid,..."
 };
 void insertContractRemainder(const FlaggingContext& context, const QString& table, const QString& rowId,
                              const db::Decimal& quantity, const ContractSplitPieces& pieces);
+
+// What the bulk engine needs to flag every contract of a segment table as the per-contract flagging does,
+// with the segment's split: over every trade date (tradeDate null) or on one date, from scratch.
+BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces& pieces,
+                                const QString& tradeDate = {});
 
 // What a contract call adds to a DbError on its way up.
 QString contractContext(const QString& client, const QString& scrip, const QString& optionType,

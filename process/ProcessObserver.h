@@ -17,7 +17,10 @@ public:
     virtual void groupMarked(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
     // A listed pair with a NULL code or scrip, which no statement can name, was left as it is.
     virtual void pairSkipped(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
-    // The pair list has been read: this many pairs will be walked.
+    // Whether the bulk engine should count the pairs before it walks them (one query more); the described
+    // loop always knows the count.
+    virtual bool wantsPairCount() const { return true; }
+    // The pair list has been read: this many pairs will be walked (0 from a bulk run not asked to count).
     virtual void pairsListed(std::size_t total) { (void)total; }
     // Pair number 'index' (from 1) of 'total' is about to be flagged.
     virtual void pairStarted(const QString& client, const QString& scrip, std::size_t index,

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "process/ArchiveStep.h"
+#include "process/BulkSteps.h"
 #include "process/DatesStep.h"
 #include "process/MarkingStep.h"
 #include "process/PairsStep.h"
@@ -16,17 +17,33 @@ ProcessSteps describedSteps() {
     return describedSteps(std::make_unique<PairsStep>());
 }
 
-ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
+namespace {
+
+ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_ptr<ProcessStep> pairs) {
     ProcessSteps steps;
     steps.push_back(std::make_unique<DatesStep>());
     steps.push_back(std::make_unique<RunLockStep>());
     steps.push_back(std::make_unique<TradeValuesStep>());
     steps.push_back(std::make_unique<SnapshotStep>());
     steps.push_back(std::make_unique<StagingStep>());
-    steps.push_back(std::make_unique<MarkingStep>());
+    steps.push_back(std::move(marking));
     steps.push_back(std::move(pairs));
     steps.push_back(std::make_unique<ArchiveStep>());
     return steps;
+}
+
+} // namespace
+
+ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
+    return fixedStepsAround(std::make_unique<MarkingStep>(), std::move(pairs));
+}
+
+ProcessSteps bulkSteps() {
+    return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>());
+}
+
+ProcessSteps stepsFor(db::Engine engine) {
+    return engine == db::Engine::Bulk ? bulkSteps() : describedSteps();
 }
 
 ProcessRun::ProcessRun(ProcessSteps steps)

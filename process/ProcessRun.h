@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Settings.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
 
@@ -17,6 +18,10 @@ using ProcessSteps = std::vector<std::unique_ptr<ProcessStep>>;
 // pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the to-date.
 ProcessSteps describedSteps();
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
+// The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a
+// number of statements that does not grow with the number of pairs.
+ProcessSteps bulkSteps();
+ProcessSteps stepsFor(db::Engine engine);
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.
 //

@@ -120,6 +120,11 @@ QString markGroup(const QString& client, const QString& scrip) {
            QStringLiteral("' ");
 }
 
+QString markGroupPrepared() {
+    return QStringLiteral(
+        "UPDATE SYSADM.TRN_JDFLAG2  SET JDFLAG1 ='DL' WHERE trn_clientcd=? AND trn_scrip=?");
+}
+
 QString unflaggedPairs() {
     return QStringLiteral(
         "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2  WHERE JDFLAG1 IS NULL ");

@@ -16,6 +16,8 @@ QString createStagingIndex();
 
 QString zeroSumGroups();
 QString markGroup(const QString& client, const QString& scrip);
+// markGroup with the client code and the scrip as parameters, for batches.
+QString markGroupPrepared();
 
 QString unflaggedPairs();
 

@@ -2,6 +2,7 @@
 #include "audit/ProcessRunRecord.h"
 #include "audit/ReportingRun.h"
 #include "db/DbError.h"
+#include "db/Settings.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "ui/Form1.h"
@@ -66,6 +67,13 @@ void Form1::Command1_Click() {
         messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
         return;
     }
+    db::Engine engine = db::Engine::Described;
+    try {
+        engine = db::Settings::load().processEngine();
+    } catch (const db::DbError& error) {
+        messages().show(error.message(), QString(), MessageIcon::Warning);
+        return;
+    }
 
     // The dates, the report tag and the connection must not change under the run.
     processRunning_ = true;
@@ -83,7 +91,7 @@ void Form1::Command1_Click() {
 
     WindowProgress progress(*this, stopAfterPair_);
     audit::ProcessRunRecord record(connectedTo_.dataSource, connectedTo_.userId, fromDate, toDate,
-                                   audit::reportFolderSetting());
+                                   audit::reportFolderSetting(), engine == db::Engine::Bulk);
     audit::ReportedRun reported(record.report(), progress);
     process::RunContext run(*CON1, fromDate, toDate, reported.observer());
     reported.attach(run);
@@ -94,7 +102,8 @@ void Form1::Command1_Click() {
     MessageIcon icon = MessageIcon::Information;
     QString failure;
     try {
-        const process::ProcessSummary summary = process::ProcessRun(reported.steps()).run(run);
+        const process::ProcessSummary summary =
+            process::ProcessRun(reported.steps(process::stepsFor(engine))).run(run);
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")

@@ -3,11 +3,13 @@
 #include "db/DbError.h"
 #include "db/Printable.h"
 #include "db/Quoting.h"
+#include "db/odbc/OdbcBatch.h"
 #include "db/odbc/OdbcErrors.h"
 #include "db/odbc/OdbcFields.h"
 #include "db/odbc/OdbcLogin.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -46,6 +48,33 @@ QString uniqueConnectionName() {
     return QStringLiteral("brenvik-odbc-%1").arg(++counter);
 }
 
+// A forward-only query walked row by row: the driver fetches as the walk goes.
+class OdbcRowStream final : public RowStream {
+public:
+    OdbcRowStream(QSqlQuery query, QString sql)
+        : query_(std::move(query))
+        , record_(query_.record())
+        , sql_(std::move(sql)) {}
+
+    bool next(std::vector<Value>& row) override {
+        if (!query_.next()) {
+            if (query_.lastError().isValid())
+                throw statementError(query_, sql_);
+            return false;
+        }
+        row.resize(static_cast<std::size_t>(record_.count()));
+        for (int c = 0; c < record_.count(); ++c)
+            row[static_cast<std::size_t>(c)] =
+                query_.isNull(c) ? Value() : fieldValue(record_.field(c), query_.value(c), sql_);
+        return true;
+    }
+
+private:
+    QSqlQuery query_;
+    QSqlRecord record_;
+    QString sql_;
+};
+
 class OdbcBackend final : public Backend {
 public:
     OdbcBackend(QString connectionName, QString dataSourceName)
@@ -53,6 +82,7 @@ public:
         , dataSourceName_(std::move(dataSourceName)) {}
 
     ~OdbcBackend() override {
+        batch_.reset();
         {
             QSqlDatabase db = database();
             db.close();
@@ -65,6 +95,16 @@ public:
     ResultSet query(const QString& sql) override {
         QSqlQuery q = run(sql);
         return readAll(q, sql);
+    }
+
+    std::unique_ptr<RowStream> stream(const QString& sql) override {
+        return std::make_unique<OdbcRowStream>(run(sql), sql);
+    }
+
+    void executeBatch(const QString& sql, const BoundRows& rows) override {
+        if (!batch_)
+            batch_ = std::make_unique<OdbcBatch>(connectionHandle());
+        batch_->execute(sql, rows);
     }
 
     void begin() override {
@@ -102,6 +142,14 @@ public:
 
 private:
     QSqlDatabase database() const { return QSqlDatabase::database(connectionName_, false); }
+
+    // The ODBC connection handle (HDBC) under Qt's driver.
+    SQLHDBC connectionHandle() const {
+        const QVariant handle = database().driver()->handle();
+        if (!handle.isValid() || handle.metaType() != QMetaType::fromType<SQLHANDLE>())
+            throw DbError(QStringLiteral("Qt's ODBC driver gave no connection handle for batches"));
+        return *static_cast<const SQLHANDLE*>(handle.constData());
+    }
 
     static const QString& savepointName(const QString& name) {
         if (!isPlainIdentifier(name))
@@ -142,6 +190,7 @@ private:
 
     QString connectionName_;
     QString dataSourceName_;
+    std::unique_ptr<OdbcBatch> batch_;
 };
 
 } // namespace

@@ -63,6 +63,12 @@ DbError connectionError(const QSqlDatabase& db, const QString& statement) {
     return diagnosed(SQL_HANDLE_DBC, handleOf(db.driver()->handle()), db.lastError(), statement);
 }
 
+DbError handleError(short handleType, void* handle, const QString& statement) {
+    return diagnosed(handleType, handle,
+                     QSqlError(QStringLiteral("The ODBC driver reported a failure without a message")),
+                     statement);
+}
+
 QString withoutConnectSecrets(const QString& text) {
     static const QRegularExpression attribute(QStringLiteral(R"(\b(?:pwd|password)\s*=\s*)"),
                                               QRegularExpression::CaseInsensitiveOption);

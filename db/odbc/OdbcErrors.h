@@ -13,6 +13,8 @@ namespace brenvik::db::odbc {
 // ("Unable to execute statement") are used only where the driver said nothing.
 DbError statementError(const QSqlQuery& query, const QString& sql);
 DbError connectionError(const QSqlDatabase& db, const QString& statement);
+// The same for a handle of our own (SQL_HANDLE_STMT or SQL_HANDLE_DBC).
+DbError handleError(short handleType, void* handle, const QString& statement);
 
 // The text with the value of every PWD= or password= attribute of a connection string in it masked,
 // braced or quoted or not: a driver may echo the string it was given. Nothing else is changed, so the

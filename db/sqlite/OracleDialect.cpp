@@ -60,6 +60,30 @@ std::optional<AdaptedStatement::Parameter> numberParameter(std::string_view text
     return std::nullopt;
 }
 
+// "select rowid, ... order by KEYS" with no rowid among the keys and nothing after them.
+bool listsRowsByRowidInAnOrder(const std::vector<Token>& tokens) {
+    const std::size_t first = nextSignificant(tokens, 0);
+    const std::size_t second = nextSignificant(tokens, first + 1);
+    if (second >= tokens.size() || !equalsWord(tokens[first], "select") ||
+        !equalsWord(tokens[second], "rowid"))
+        return false;
+    bool inOrderBy = false;
+    const Token* previousWord = nullptr;
+    for (std::size_t i = second + 1; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.kind == TokenKind::Symbol && (t.text == "(" || t.text == ")"))
+            return false;
+        if (t.kind != TokenKind::Word)
+            continue;
+        if (equalsWord(t, "by") && previousWord && equalsWord(*previousWord, "order"))
+            inOrderBy = true;
+        else if (inOrderBy && (equalsWord(t, "rowid") || equalsWord(t, "union") || equalsWord(t, "limit")))
+            return false;
+        previousWord = &t;
+    }
+    return inOrderBy;
+}
+
 // Numbers that must stay literals, because SQLite reads them as part of the statement's shape:
 // - a bare integer that is a whole item of ORDER BY is a column position ("order by 2" sorts by the
 //   second column); bound, it would be a constant and the sort would be lost. Any other number, inside a
@@ -138,10 +162,10 @@ private:
 
 } // namespace
 
-AdaptedStatement adaptStatement(const QString& oracleSql) {
+AdaptedStatement adaptStatement(const QString& oracleSql, Literals literals) {
     const std::string source = oracleSql.toStdString();
     const std::vector<Token> tokens = tokenize(source);
-    const bool parameterize = isDataStatement(tokens);
+    const bool parameterize = literals == Literals::Lifted && isDataStatement(tokens);
     const ConcatenationWrapping wrapping = concatenationWrapping(tokens);
     LiteralNumbers literalNumbers(tokens);
     AdaptedStatement out;
@@ -229,6 +253,10 @@ AdaptedStatement adaptStatement(const QString& oracleSql) {
         i = write(i);
         if (!wrapping.after.empty())
             out.sql += wrapping.after[i];
+    }
+    if (listsRowsByRowidInAnOrder(tokens)) {
+        const std::size_t end = out.sql.find_last_not_of(" \t\r\n");
+        out.sql.insert(end == std::string::npos ? out.sql.size() : end + 1, ",rowid");
     }
     return out;
 }

@@ -19,17 +19,23 @@ namespace brenvik::db::sqlite {
 // - CREATE SEQUENCE and DROP SEQUENCE act on the file's sequence table, for the same reason as nextval.
 // NVL, TO_DATE and the dictionary views DBA_TABLES and dba_tab_columns are provided by the connection.
 //
+// - a query that lists row identifiers ("select rowid, ...") in an order: rows that tie on the order's
+//   keys come in rowid order, as Oracle's index scans return them, so the leg lists of one trade date are
+//   walked oldest row first however the query is planned.
+//
 // For speed, the text values and numbers of a SELECT, INSERT, UPDATE or DELETE are lifted out as bound
 // parameters, so that statements of one shape share one compiled statement. This changes no result: the
 // numbers SQLite reads as part of the shape (a sort position such as "order by 2", the size in
-// "NUMBER(10,2)") stay in the text.
+// "NUMBER(10,2)") stay in the text. A statement the caller prepares with its own markers ('?') keeps its
+// literals in place instead.
 struct AdaptedStatement {
     using Parameter = std::variant<std::string, long long, double>;
     std::string sql; // UTF-8, with '?' where a parameter is bound
     std::vector<Parameter> parameters;
 };
 
-AdaptedStatement adaptStatement(const QString& oracleSql);
+enum class Literals { Lifted, InPlace };
+AdaptedStatement adaptStatement(const QString& oracleSql, Literals literals = Literals::Lifted);
 
 // CREATE SEQUENCE / DROP SEQUENCE, recognised before adaptation. Options come in any order; those the file's
 // sequence cannot honour (INCREMENT BY other than 1, CYCLE) throw DbError, as does a malformed statement.

@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
 #include <sys/stat.h>
 
 namespace brenvik::db::sqlite {
@@ -68,6 +71,73 @@ DbError withCode(DbError error, int code) {
     return error;
 }
 
+void bindParameter(sqlite3_stmt* statement, int index, const AdaptedStatement::Parameter& parameter) {
+    if (const auto* text = std::get_if<std::string>(&parameter))
+        sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+    else if (const auto* integer = std::get_if<long long>(&parameter))
+        sqlite3_bind_int64(statement, index, *integer);
+    else
+        sqlite3_bind_double(statement, index, std::get<double>(parameter));
+}
+
+double realValue(const Decimal& number) {
+    const std::string text = decimalText(number).toStdString();
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// A bound value as the dialect would lift it from the literal the described statements write: whole
+// numbers as integers where they fit, other numbers as reals, texts as texts ('' is NULL, as in Oracle).
+void bindValue(sqlite3_stmt* statement, int index, const Value& value) {
+    static const Decimal largestInteger(std::numeric_limits<long long>::max());
+    if (value.isNull()) {
+        sqlite3_bind_null(statement, index);
+    } else if (value.isText()) {
+        const QByteArray text = value.toText().toUtf8();
+        if (text.isEmpty())
+            sqlite3_bind_null(statement, index);
+        else
+            sqlite3_bind_text(statement, index, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+    } else {
+        const Decimal number = value.toNumber();
+        if (isWhole(number) && abs(number) <= largestInteger)
+            sqlite3_bind_int64(statement, index, number.convert_to<long long>());
+        else
+            sqlite3_bind_double(statement, index, realValue(number));
+    }
+}
+
+// Rows stepped out of a statement of its own (not the cache's, which later statements reuse).
+class SqliteRowStream final : public RowStream {
+public:
+    SqliteRowStream(sqlite3* db, sqlite3_stmt* statement, QString sql)
+        : db_(db)
+        , statement_(statement)
+        , sql_(std::move(sql)) {}
+    ~SqliteRowStream() override { sqlite3_finalize(statement_); }
+
+    bool next(std::vector<Value>& row) override {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            throw withCode(DbError(QString::fromUtf8(sqlite3_errmsg(db_)), sql_),
+                           sqlite3_extended_errcode(db_));
+        const int columns = sqlite3_column_count(statement_);
+        row.resize(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row[static_cast<std::size_t>(c)] = columnValue(statement_, c);
+        return true;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+    QString sql_;
+};
+
 class SqliteBackend final : public Backend {
 public:
     SqliteBackend(sqlite3* db, QString path)
@@ -115,6 +185,47 @@ public:
         return ResultSet(std::move(names), std::move(rows));
     }
 
+    std::unique_ptr<RowStream> stream(const QString& sql) override {
+        const AdaptedStatement adapted = adaptStatement(sql);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, adapted.sql.c_str(), static_cast<int>(adapted.sql.size()), &statement,
+                               nullptr) != SQLITE_OK ||
+            !statement) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+            const int code = sqlite3_extended_errcode(db_);
+            sqlite3_finalize(statement);
+            throw withCode(DbError(error, sql), code);
+        }
+        for (std::size_t i = 0; i < adapted.parameters.size(); ++i)
+            bindParameter(statement, static_cast<int>(i + 1), adapted.parameters[i]);
+        return std::make_unique<SqliteRowStream>(db_, statement, sql);
+    }
+
+    // One compiled statement stepped once per row; the caller's transaction makes the rows one write.
+    void executeBatch(const QString& sql, const BoundRows& rows) override {
+        const AdaptedStatement adapted = adaptStatement(sql, Literals::InPlace);
+        QString error;
+        sqlite3_stmt* statement = cache_.get(adapted.sql, error);
+        if (!statement)
+            throw withCode(DbError(error, sql), sqlite3_extended_errcode(db_));
+        if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement)) != rows.width())
+            throw DbError(QStringLiteral("The statement has %1 parameter markers, the rows %2 values")
+                              .arg(sqlite3_bind_parameter_count(statement))
+                              .arg(rows.width()),
+                          sql);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            sqlite3_reset(statement);
+            for (std::size_t c = 0; c < rows.width(); ++c)
+                bindValue(statement, static_cast<int>(c + 1), rows.at(r, c));
+            int rc;
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
+            finish(statement, rc, sql);
+        }
+        if (sqlite3_get_autocommit(db_))
+            requireFileInPlace(sql);
+    }
+
     void begin() override { control("BEGIN IMMEDIATE"); }
     void commit() override {
         requireFileInPlace(QStringLiteral("COMMIT"));
@@ -158,17 +269,8 @@ private:
             throw withCode(DbError(error, sql), sqlite3_extended_errcode(db_));
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        int index = 1;
-        for (const auto& parameter : adapted.parameters) {
-            if (const auto* text = std::get_if<std::string>(&parameter))
-                sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()),
-                                  SQLITE_TRANSIENT);
-            else if (const auto* integer = std::get_if<long long>(&parameter))
-                sqlite3_bind_int64(statement, index, *integer);
-            else
-                sqlite3_bind_double(statement, index, std::get<double>(parameter));
-            ++index;
-        }
+        for (std::size_t i = 0; i < adapted.parameters.size(); ++i)
+            bindParameter(statement, static_cast<int>(i + 1), adapted.parameters[i]);
         return statement;
     }
 
@@ -272,7 +374,7 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
     const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
-                        "cache_size=-65536; PRAGMA wal_autocheckpoint=16384;";
+                        "cache_size=-32768; PRAGMA wal_autocheckpoint=16384;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {

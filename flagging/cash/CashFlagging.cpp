@@ -1,6 +1,7 @@
 #include "flagging/cash/CashFlagging.h"
 
 #include "db/DbError.h"
+#include "db/Names.h"
 #include "db/Quoting.h"
 #include "flagging/MatchingWalk.h"
 
@@ -125,18 +126,25 @@ private:
     const QString scrip_;
 };
 
-// The one statement of a cash split; the two splits differ only in the remainder row's flag.
+// The one statement of a cash split, with the report tag, the quantity and the row identifier as SQL
+// expressions: literals in the split's own statement, parameter markers in the bulk engine's.
+QString remainderInsert(const QString& table, const QString& tag, const QString& quantity,
+                        const QString& rowId, const char* flagPiece) {
+    return " insert into SYSADM." + table + "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty," +
+           " TRN_MKTRATE,TRN_NETRATE," + "JDFLAG1,TRN_orgclientid)" + " select " + tag +
+           " repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval," + quantity + "," +
+           " TRN_MKTRATE,TRN_NETRATE," + flagPiece + " From SYSADM." + table + " where rowid=" + rowId;
+}
+
+// The two splits differ only in the remainder row's flag.
 void insertRemainder(const FlaggingContext& context, const QString& table, const QString& rowId,
                      const db::Decimal& quantity, const char* flagPiece) {
     db::requireTableName(table);
-    context.execute(" insert into SYSADM." + table +
-                    "(REPDATE,TRN_SCRIP,trN_date,TRN_CLIENTCD ,trn_slno,trn_qty," +
-                    " TRN_MKTRATE,TRN_NETRATE," + "JDFLAG1,TRN_orgclientid)" + " select '" +
-                    db::quoted(context.reportTag()) +
-                    "' repdate,TRN_SCRIP,trN_date,TRN_CLIENTCD,SYSADM.sysdbsequence.nextval," +
-                    db::decimalText(quantity) + "," + " TRN_MKTRATE,TRN_NETRATE," + flagPiece +
-                    " From SYSADM." + table + " where rowid='" + db::quoted(rowId) + "'");
+    context.execute(remainderInsert(table, db::quotedLiteral(context.reportTag()), db::decimalText(quantity),
+                                    db::quotedLiteral(rowId), flagPiece));
 }
+
+const char* const splitTrd2Flag = " 'SP',TRN_orgclientid";
 
 } // namespace
 
@@ -149,12 +157,31 @@ FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, 
 
 void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
                    const db::Decimal& quantity, const QString&, const QString&) {
-    insertRemainder(context, table, rowId, quantity, " 'SP',TRN_orgclientid");
+    insertRemainder(context, table, rowId, quantity, splitTrd2Flag);
 }
 
 void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
                   const db::Decimal& quantity, const QString&, const QString&) {
     insertRemainder(context, table, rowId, quantity, " 'DL',TRN_orgclientid");
+}
+
+BulkSegment cashBulkSegment(const QString& table) {
+    namespace flag = db::names::flag;
+    const QString& T = db::requireTableName(table);
+    BulkSegment segment;
+    segment.legsQuery = "select rowid,trn_clientcd,trn_scrip,trn_qty,jdflag1,"
+                        "case when TRN_MKTRATE <>0 then 1 else 0 end from SYSADM." +
+                        T +
+                        " where jdflag1 is null or (jdflag1='DL' and TRN_MKTRATE <>0)"
+                        " order by trn_clientcd,trn_scrip,TRN_DATE,rowid";
+    segment.keyColumns = 2;
+    segment.groupCount = "select count(*) from (select distinct trn_clientcd,trn_scrip from SYSADM." + T +
+                         " where jdflag1 is null)";
+    segment.flags = {flag::SP, flag::DL, flag::DL, flag::SP};
+    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
+    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
+    segment.remainderInsert = remainderInsert(T, "?", "?", "?", splitTrd2Flag);
+    return segment;
 }
 
 } // namespace brenvik::flagging::cash

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::cash {
@@ -16,5 +17,9 @@ void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const Q
                    const db::Decimal& quantity, const QString& client, const QString& symbol);
 void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
                   const db::Decimal& quantity, const QString& client, const QString& symbol);
+
+// What the bulk engine needs to flag every client and scrip of a cash table as cap_setBFlag2 does: the
+// reset R is the query's second condition, the buy total's rate condition its last column.
+BulkSegment cashBulkSegment(const QString& table);
 
 } // namespace brenvik::flagging::cash

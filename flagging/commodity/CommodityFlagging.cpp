@@ -16,14 +16,20 @@ FlagOutcome CommsetBFlag2(const FlaggingContext& context, const QString& table, 
     return flagGroup(context, table, contractContext(client, scrip, optionType, strike), statements);
 }
 
+namespace {
+
+const ContractSplitPieces commSplitTrd2Pieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
+    " repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"};
+
+} // namespace
+
 // The remainder row copies the cut row's MULTIPLIER; the argument is not used.
 void COMMSplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
                    const db::Decimal& quantity, const QString&, const QString&, const QString&,
                    const QString&, int) {
-    insertContractRemainder(context, table, rowId, quantity,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
-                             "' repdate, securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER"});
+    insertContractRemainder(context, table, rowId, quantity, commSplitTrd2Pieces);
 }
 
 void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
@@ -31,8 +37,12 @@ void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QS
                   int) {
     insertContractRemainder(context, table, rowId, quantity,
                             {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER)",
-                             "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+                             " repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
                              " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE,MULTIPLIER "});
+}
+
+BulkSegment commodityBulkSegment(const QString& table) {
+    return contractBulkSegment(table, commSplitTrd2Pieces);
 }
 
 } // namespace brenvik::flagging::commodity

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::commodity {
@@ -17,5 +18,8 @@ void COMMSplitTrd2(const FlaggingContext& context, const QString& table, const Q
 void COMMSplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
                   const db::Decimal& quantity, const QString& client, const QString& symbol,
                   const QString& optionType, const QString& strike, int multiplier);
+
+// For the bulk engine: every contract of the table as CommsetBFlag2 flags it.
+BulkSegment commodityBulkSegment(const QString& table);
 
 } // namespace brenvik::flagging::commodity

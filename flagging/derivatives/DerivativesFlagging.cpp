@@ -7,6 +7,15 @@ namespace brenvik::flagging::derivatives {
 
 namespace {
 
+const ContractSplitPieces splitTrd2Pieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
+    " repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"};
+const ContractSplitPieces splitTrdPieces{
+    " ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
+    " repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
+    " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"};
+
 // The statements of one contract on one trade date. Every statement but the leg updates is limited to the
 // date; after the reset D0 the totals and lists take every row of the date, flagged or not before.
 class DatedContractStatements final : public ContractStatements {
@@ -106,18 +115,16 @@ FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const
 
 void SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
                const db::Decimal& quantity, const QString&, const QString&, const QString&, const QString&) {
-    insertContractRemainder(context, table, rowId, quantity,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
-                             "' repdate,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'DL',orgclientid,OPTIONTYPE,STRIKEPRICE"});
+    insertContractRemainder(context, table, rowId, quantity, splitTrd2Pieces);
 }
 
 void SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
               const db::Decimal& quantity, const QString&, const QString&, const QString&, const QString&) {
-    insertContractRemainder(context, table, rowId, quantity,
-                            {" ordERno,trADENO,JDFLAG1,orgclientid,OPTIONTYPE,STRIKEPRICE)",
-                             "' repdate ,securityname,trade_date,clientcode,SYSADM.sysdbsequence.nextval,",
-                             " ordERno,trAdEno,'NN',orgclientid,OPTIONTYPE,STRIKEPRICE"});
+    insertContractRemainder(context, table, rowId, quantity, splitTrdPieces);
+}
+
+BulkSegment derivativesBulkSegment(const QString& table, const QString& tradeDate) {
+    return contractBulkSegment(table, tradeDate.isNull() ? splitTrd2Pieces : splitTrdPieces, tradeDate);
 }
 
 } // namespace brenvik::flagging::derivatives

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
+#include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::derivatives {
@@ -21,5 +22,9 @@ void SplitTrd2(const FlaggingContext& context, const QString& table, const QStri
 void SplitTrd(const FlaggingContext& context, const QString& table, const QString& rowId,
               const db::Decimal& quantity, const QString& client, const QString& symbol,
               const QString& optionType, const QString& strike);
+
+// For the bulk engine: every contract of the table as setBFlag2 flags it, or with a tradeDate as setBFlag
+// flags it on that date.
+BulkSegment derivativesBulkSegment(const QString& table, const QString& tradeDate = {});
 
 } // namespace brenvik::flagging::derivatives

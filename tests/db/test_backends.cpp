@@ -1,6 +1,7 @@
 // What every caller relies on from a backend, checked on each: the embedded database file and the ODBC
 // path to a real server. Where the backends are known to differ, the backend's differences say how.
 #include "db/AtomicGroup.h"
+#include "db/BoundRows.h"
 #include "db/DbError.h"
 #include "db/Quoting.h"
 #include "support/BackendUnderTest.h"
@@ -235,6 +236,74 @@ private slots:
                                       "select code from SYSADM.t where code is null"}));
         QCOMPARE(db().scalar("select count(*) from SYSADM.t where code is null"),
                  QString(differs().emptyTextIsNull ? "1" : "0"));
+    }
+
+    // One prepared statement executed for every row bound: NULLs, quotes, fractions and numbers beyond
+    // 32 bits arrive as bound, every row is written, and the batch counts as one statement sent.
+    void aBatchWritesEveryRowBound() {
+        db().run({"create table SYSADM.b (id INTEGER, code TEXT, qty NUMERIC, f TEXT)"});
+        db::BoundRows inserts(4);
+        for (int id = 1; id <= 1000; ++id)
+            inserts.add({db::Value::number(id),
+                         db::Value::text(id == 7 ? "O'NEIL" : "C" + QString::number(id)),
+                         db::Value::number(id), db::Value()});
+        const quint64 before = con().statementsSent();
+        con().executeBatch("insert into SYSADM.b (id, code, qty, f) values (?, ?, ?, ?)", inserts);
+        QCOMPARE(con().statementsSent(), before + 1);
+        QCOMPARE(db().scalar("select count(*) from SYSADM.b where f is null"), QString("1000"));
+        QCOMPARE(db().scalar("select code from SYSADM.b where id=7"), QString("O'NEIL"));
+
+        db::BoundRows updates(3);
+        updates.add({db::Value::text("DL"), db::Value::number(db::Decimal("2.5")), db::Value::number(1)});
+        updates.add(
+            {db::Value::text("SP"), db::Value::number(db::Decimal("6000000000")), db::Value::number(2)});
+        updates.add({db::Value(), db::Value::number(-3), db::Value::number(3)});
+        updates.add({db::Value::text("NN"), db::Value::number(0), db::Value::number(99999)}); // no such row
+        con().executeBatch("update SYSADM.b set f=?,qty=? where id=?", updates);
+        QCOMPARE(db().scalar("select f || ' ' || qty from SYSADM.b where id=1"),
+                 "DL " + differs().keptNumber("2.5"));
+        QCOMPARE(db().scalar("select f || ' ' || qty from SYSADM.b where id=2"), QString("SP 6000000000"));
+        QCOMPARE(db().scalar("select qty from SYSADM.b where id=3 and f is null"), QString("-3"));
+        QCOMPARE(db().scalar("select count(*) from SYSADM.b where f is not null"), QString("2"));
+    }
+
+    // A batch is atomic: a row that fails undoes the rows bound before it.
+    void aFailingBatchWritesNothing() {
+        db().run(
+            {"create table SYSADM.b (id INTEGER NOT NULL, f TEXT)", "insert into SYSADM.b values (1, NULL)"});
+        db::BoundRows rows(2);
+        rows.add({db::Value::number(2), db::Value::text("DL")});
+        rows.add({db::Value(), db::Value::text("DL")});
+        try {
+            con().executeBatch("insert into SYSADM.b (id, f) values (?, ?)", rows);
+            QFAIL("a NULL went into a NOT NULL column");
+        } catch (const db::DbError& error) {
+            QVERIFY2(error.statement().contains("insert into SYSADM.b"), qPrintable(error.message()));
+        }
+        QVERIFY(!con().inTransaction());
+        QCOMPARE(db().scalar("select count(*) from SYSADM.b"), QString("1"));
+    }
+
+    // A streamed result reads its rows as the walk goes; writing the rows already passed, and committing
+    // between them, leaves the rows still to come as they were.
+    void aStreamedResultIsReadAsItIsWalked() {
+        db().run({"create table SYSADM.s (id INTEGER, f TEXT)"});
+        db::BoundRows rows(2);
+        for (int id = 1; id <= 300; ++id)
+            rows.add({db::Value::number(id), db::Value()});
+        con().executeBatch("insert into SYSADM.s (id, f) values (?, ?)", rows);
+        db::StreamedResult walk = con().stream("select id, f from SYSADM.s order by id");
+        QStringList seen;
+        for (; !walk.isEOF(); walk.MoveNext()) {
+            QVERIFY(walk.field(1).isNull());
+            seen.append(walk.field(0).toText());
+            con().begin();
+            con().execute("update SYSADM.s set f='DL' where id=" + walk.field(0).toText());
+            con().commit();
+        }
+        QCOMPARE(seen.size(), 300);
+        QCOMPARE(seen.last(), QString("300"));
+        QCOMPARE(db().scalar("select count(*) from SYSADM.s where f='DL'"), QString("300"));
     }
 };
 

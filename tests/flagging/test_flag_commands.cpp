@@ -159,6 +159,9 @@ void FlagCommandsTest::refusesBadInputBeforeConnecting_data() {
         << "DERIV" << QStringList{"--all", "--date", "04-04-2022\n"};
     QTest::newRow("commodity takes no --date")
         << "COMMTRADES" << QStringList{"--all", "--date", "01-04-2022"};
+    QTest::newRow("an engine that is none") << "DERIV" << QStringList{"--all", "--engine", "fast"};
+    QTest::newRow("the bulk engine for one contract")
+        << "DERIV" << contractOptions + QStringList{"--engine", "bulk"};
 }
 
 void FlagCommandsTest::refusesBadInputBeforeConnecting() {

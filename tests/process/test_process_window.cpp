@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -78,8 +80,63 @@ bool archiveExists(test::TestDatabase& database) {
 class TestProcessWindow : public QObject {
     Q_OBJECT
 
+    QTemporaryDir settingsDir_;
+
+    static void setEngine(const QString& engine) {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "Brenvik", "brenvik");
+        if (engine.isEmpty())
+            store.remove("process/engine");
+        else
+            store.setValue("process/engine", engine);
+        store.sync();
+    }
+
 private slots:
-    void initTestCase() { QApplication::setApplicationName("Brenvik"); }
+    void initTestCase() {
+        QApplication::setApplicationName("Brenvik");
+        // The settings of this test only, never the user's.
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+    }
+    void cleanup() { setEngine(QString()); }
+
+    // The setting process/engine chooses the engine of the window's run: the bulk engine sends its
+    // prepared statements in batches, and the pairs come out as the described run flags them.
+    void theSettingChoosesTheEngine_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("batches");
+        QTest::newRow("described") << "described" << 0;
+        QTest::newRow("bulk") << "bulk" << 4; // the marking, the flags, the cuts, the remainder rows
+    }
+    void theSettingChoosesTheEngine() {
+        QFETCH(QString, engine);
+        QFETCH(int, batches);
+        setEngine(engine);
+        WindowFixture fixture;
+        fixture.process();
+
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        QCOMPARE(fixture.messages.boxes[0].text, "Brokerage Flag Successfully Updated");
+        QCOMPARE(fixture.sent.filter(QRegularExpression("rows bound \\*/$")).size(), batches);
+        QCOMPARE(fixture.database.scalar(
+                     "SELECT group_concat(TRN_CLIENTCD || TRN_SCRIP || ' ' || TRN_QTY || ' ' || "
+                     "JDFLAG1, '; ') FROM (SELECT * FROM SYSADM.TRN_JDFLAG2_30042022 "
+                     "ORDER BY rowid)"),
+                 "B2CR -120 DL; D4MR -50 DL; A1ZS -100 DL; B2CR 100 DL; B2CR 20 DL; D4MR 50 DL; A1OS 10 SP; "
+                 "A1ZS 100 DL; B2CR 30 SP; D4MR 30 SP");
+    }
+
+    void aSettingThatNamesNoEngineIsRefused() {
+        setEngine("fast");
+        WindowFixture fixture;
+        fixture.process();
+
+        QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
+        QVERIFY2(fixture.messages.boxes[0].text.contains("process/engine is \"fast\""),
+                 qPrintable(fixture.messages.boxes[0].text));
+        QVERIFY(fixture.sent.isEmpty());
+        QVERIFY(fixture.window.Command1->isEnabled());
+    }
 
     void runsAndReportsSuccessOnce() {
         WindowFixture fixture;

@@ -1,0 +1,244 @@
+#include "flagging/BulkFlagging.h"
+
+#include "db/AtomicGroup.h"
+#include "db/DbError.h"
+
+#include <QElapsedTimer>
+#include <optional>
+
+namespace brenvik::flagging {
+
+namespace {
+// One row of a group as the ordered query returned it.
+struct GroupRow {
+    db::Value rowId;
+    std::optional<db::Decimal> quantity; // nullopt: NULL
+    db::Value flag;                      // before any reset
+    bool countsInBuyTotal = true;
+    db::Value newFlag; // after the matching; NULL until a rule flags the row
+};
+
+// The writes of whole groups, sent together.
+class Batch {
+public:
+    Batch(db::Connection& connection, const BulkSegment& segment, QString reportTag)
+        : connection_(connection)
+        , segment_(segment)
+        , reportTag_(std::move(reportTag)) {}
+
+    void flag(const db::Value& rowId, const db::Value& flag) { flags_.add({flag, rowId}); }
+    void cut(const db::Value& rowId, const db::Value& flag, const db::Decimal& matchedPart) {
+        cuts_.add({flag, db::Value::number(matchedPart), rowId});
+    }
+    void remainder(const db::Value& rowId, const db::Decimal& excess) {
+        remainders_.add({db::Value::text(reportTag_), db::Value::number(excess), rowId});
+    }
+    void groupDone(const QStringList& key) {
+        if (firstKey_.isEmpty())
+            firstKey_ = key;
+        lastKey_ = key;
+    }
+    std::size_t rows() const { return flags_.size() + cuts_.size() + remainders_.size(); }
+
+    // The cut goes before its remainder row, as in the per-group flagging; neither copies the other's
+    // columns, so the order of the three statements changes no row. The updates go in row identifier
+    // order, the remainder rows in group order: they take their serial numbers as the groups come.
+    void send() {
+        if (rows() == 0)
+            return;
+        try {
+            db::AtomicGroup group(connection_);
+            flags_.sortBy(1);
+            cuts_.sortBy(2);
+            connection_.executeBatch(segment_.flagUpdate, flags_);
+            connection_.executeBatch(segment_.cutUpdate, cuts_);
+            connection_.executeBatch(segment_.remainderInsert, remainders_);
+            group.commit();
+        } catch (db::DbError& error) {
+            error.addContext(QStringLiteral("writing the flags of the groups %1 to %2")
+                                 .arg(firstKey_.join(QLatin1Char('/')), lastKey_.join(QLatin1Char('/'))));
+            throw;
+        }
+        flags_.clear();
+        cuts_.clear();
+        remainders_.clear();
+        firstKey_.clear();
+    }
+
+private:
+    db::Connection& connection_;
+    const BulkSegment& segment_;
+    const QString reportTag_;
+    db::BoundRows flags_{2};
+    db::BoundRows cuts_{3};
+    db::BoundRows remainders_{3};
+    QStringList firstKey_;
+    QStringList lastKey_;
+};
+
+db::Value flagValue(const char* code) {
+    return db::Value::text(QString::fromLatin1(code));
+}
+
+// The per-group flagging's statements name the group by its key texts between quotes: a NULL cannot be
+// named, and an empty text is Oracle's NULL, which matches no row.
+bool matchesNoRow(const std::vector<db::Value>& key) {
+    for (const db::Value& value : key)
+        if (value.isText() && value.toText().isEmpty())
+            return true;
+    return false;
+}
+
+bool hasNull(const std::vector<db::Value>& key) {
+    for (const db::Value& value : key)
+        if (value.isNull())
+            return true;
+    return false;
+}
+
+QStringList keyTexts(const std::vector<db::Value>& key) {
+    QStringList texts;
+    for (const db::Value& value : key)
+        texts.append(value.toText());
+    return texts;
+}
+
+// Applies the plan to the group's rows: each row's flag after the matching.
+void applyPlan(const MatchPlan& plan, const GroupFlags& flags, std::vector<GroupRow>& rows,
+               const std::vector<std::size_t>& buys, const std::vector<std::size_t>& sells) {
+    switch (plan.rule) {
+    case MatchRule::OnlyBuys:
+    case MatchRule::OnlySells:
+        for (GroupRow& row : rows)
+            row.newFlag = flagValue(flags.oneSided);
+        return;
+    case MatchRule::EqualTotals:
+        for (GroupRow& row : rows)
+            row.newFlag = flagValue(flags.equalTotals);
+        return;
+    case MatchRule::BuysLarger:
+    case MatchRule::SellsLarger:
+        break;
+    }
+    const bool buysLarger = plan.larger() == Side::Buy;
+    for (std::size_t index : buysLarger ? sells : buys)
+        rows[index].newFlag = flagValue(flags.offset);
+    const std::vector<std::size_t>& walked = buysLarger ? buys : sells;
+    std::size_t next = 0;
+    for (; next < plan.legsWhole; ++next)
+        rows[walked[next]].newFlag = flagValue(flags.offset);
+    if (plan.crossing)
+        rows[walked[next++]].newFlag = flagValue(flags.offset);
+    if (plan.resolved)
+        for (; next < walked.size(); ++next)
+            rows[walked[next]].newFlag = flagValue(flags.open);
+}
+
+// Decides one group and adds its writes to the batch; true when a leg was cut.
+bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch) {
+    MatchInputs inputs;
+    std::vector<std::size_t> buys, sells;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const GroupRow& row = rows[i];
+        if (!row.quantity || *row.quantity == 0)
+            continue;
+        if (*row.quantity > 0) {
+            buys.push_back(i);
+            inputs.buys.push_back(*row.quantity);
+            if (row.countsInBuyTotal)
+                inputs.buyTotal += *row.quantity;
+        } else {
+            sells.push_back(i);
+            inputs.sells.push_back(*row.quantity);
+            inputs.sellTotal -= *row.quantity;
+        }
+    }
+    const MatchPlan plan = decideMatch(inputs);
+    applyPlan(plan, flags, rows, buys, sells);
+
+    std::optional<std::size_t> cutRow;
+    if (plan.crossing)
+        cutRow = (plan.larger() == Side::Buy ? buys : sells)[plan.crossing->index];
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i == cutRow)
+            batch.cut(rows[i].rowId, rows[i].newFlag, plan.crossing->matchedPart);
+        else if (!(rows[i].newFlag == rows[i].flag))
+            batch.flag(rows[i].rowId, rows[i].newFlag);
+    }
+    if (cutRow)
+        batch.remainder(rows[*cutRow].rowId, plan.crossing->excess);
+    return cutRow.has_value();
+}
+
+std::size_t countGroups(db::Connection& connection, const BulkSegment& segment) {
+    const db::ResultSet result = connection.query(segment.groupCount);
+    return result.isEOF() ? 0 : result.field(0).toNumber().convert_to<std::size_t>();
+}
+
+} // namespace
+
+BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
+                       BulkObserver& observer, BatchLimits limits) {
+    BulkOutcome outcome;
+    std::optional<std::size_t> counted;
+    if (observer.wantsCount()) {
+        counted = countGroups(connection, segment);
+        observer.groupsCounted(*counted);
+    }
+    Batch batch(connection, segment, reportTag);
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    const int keyEnd = 1 + segment.keyColumns;
+
+    db::StreamedResult legs = connection.stream(segment.legsQuery);
+    std::vector<db::Value> key;
+    std::vector<GroupRow> rows;
+    while (!legs.isEOF()) {
+        key.clear();
+        for (int c = 1; c < keyEnd; ++c)
+            key.push_back(legs.field(c));
+        rows.clear();
+        bool unflaggedRow = false;
+        for (bool sameGroup = true; !legs.isEOF() && sameGroup;) {
+            const db::Value& quantity = legs.field(keyEnd);
+            GroupRow row{legs.field(0), quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
+                         legs.field(keyEnd + 1), legs.field(keyEnd + 2).toNumber() != 0, db::Value()};
+            unflaggedRow = unflaggedRow || row.flag.isNull();
+            rows.push_back(std::move(row));
+            legs.MoveNext();
+            for (int c = 1; sameGroup && !legs.isEOF() && c < keyEnd; ++c)
+                sameGroup = legs.field(c) == key[static_cast<std::size_t>(c - 1)];
+        }
+        if (segment.needsUnflaggedRow && !unflaggedRow)
+            continue;
+        ++outcome.groupsListed;
+        if (hasNull(key)) {
+            ++outcome.groupsSkipped;
+            observer.groupSkipped();
+        } else {
+            const QStringList texts = keyTexts(key);
+            observer.groupStarted(texts);
+            if (!matchesNoRow(key) && flagGroupInBulk(rows, segment.flags, batch))
+                ++outcome.legsCut;
+            ++outcome.groupsFlagged;
+            batch.groupDone(texts);
+            observer.groupFinished();
+        }
+        if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
+            batch.send();
+            observer.groupsWritten(outcome.groupsListed);
+            sinceSent.restart();
+        }
+        if (!legs.isEOF() && observer.stopRequested()) {
+            outcome.stopped = true;
+            break;
+        }
+    }
+    batch.send();
+    observer.groupsWritten(outcome.groupsListed);
+    if (outcome.stopped && counted)
+        outcome.groupsListed = *counted;
+    return outcome;
+}
+
+} // namespace brenvik::flagging

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/BoundRows.h"
+#include "db/Connection.h"
+#include "flagging/MatchingWalk.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <vector>
+
+namespace brenvik::flagging {
+
+// The flags a segment's matching sets, by what they mean.
+struct GroupFlags {
+    const char* oneSided;    // rules 1 and 2: every unflagged row of the group
+    const char* equalTotals; // rule 3: every unflagged row of the group
+    const char* offset;      // the smaller side, the walked legs and the matched part of the crossing leg
+    const char* open;        // the larger side's legs after the crossing (its remainder row is the split's)
+};
+
+// What the bulk engine needs of a segment: one ordered query that returns every row the per-group
+// flagging would read or change, and the prepared statements that write its decisions.
+//
+// The query's columns: the row identifier, the group's key columns, trn_qty, jdflag1, and 1 where a buy
+// leg counts in the buy total (else 0); ordered by the key columns, the trade date and the row
+// identifier. Every row it returns takes part in its group's matching as an unflagged row: where the
+// per-group flagging first resets flags (the cash reset R, the dated reset D0), the query returns the
+// rows the reset would clear, and their flags are cleared in memory.
+struct BulkSegment {
+    QString legsQuery;
+    int keyColumns = 0;
+    // How many groups the per-group flagging would be called for (one row, one column).
+    QString groupCount;
+    // A group is flagged only when one of its rows was unflagged before any reset (the per-group flagging
+    // is called for groups with unflagged rows); false where every group the query returns is flagged.
+    bool needsUnflaggedRow = true;
+    GroupFlags flags;
+    QString flagUpdate;      // parameters: jdflag1, rowid
+    QString cutUpdate;       // parameters: jdflag1, trn_qty, rowid
+    QString remainderInsert; // parameters: report tag, trn_qty, rowid; the split's own statement otherwise
+};
+
+// Told about the groups as the bulk run decides them.
+class BulkObserver {
+public:
+    virtual ~BulkObserver() = default;
+    // Whether to count the groups before the run (one query more, read in full by the database).
+    virtual bool wantsCount() const { return true; }
+    virtual void groupsCounted(std::size_t total) { (void)total; }
+    // A group with a NULL key column: the per-group flagging cannot be called for it, nothing changes.
+    virtual void groupSkipped() {}
+    virtual void groupStarted(const QStringList& key) { (void)key; }
+    // A group is decided; its writes go with the next batch.
+    virtual void groupFinished() {}
+    // A batch is written: this many groups (from the first, skipped ones included) are in the table now.
+    virtual void groupsWritten(std::size_t done) { (void)done; }
+    // Asked after every group: true ends the run there, the groups decided so far written.
+    virtual bool stopRequested() { return false; }
+};
+
+struct BulkOutcome {
+    // Groups the per-group flagging would be called for, skipped ones included; stopped early without a
+    // count, only those reached.
+    std::size_t groupsListed = 0;
+    std::size_t groupsFlagged = 0; // decided and written
+    std::size_t groupsSkipped = 0; // a NULL key column
+    std::size_t legsCut = 0;
+    bool stopped = false;
+};
+
+// When a batch is sent: once it holds this many rows to write, or once this much time has passed since the
+// last one, at the end of a group. Bigger batches write the table's pages fewer times (the updates of a
+// batch go in row identifier order); the time bounds what a crash can lose.
+struct BatchLimits {
+    std::size_t rows = 50000;
+    qint64 milliseconds = 1000;
+};
+
+// Flags every group of a segment table as the per-group flagging would, with a number of statements that
+// does not grow with the number of groups: the one ordered query, read as it is walked, the rules of
+// decideMatch applied in memory group by group, and the writes sent as prepared statements in batches
+// of whole groups, each batch atomic (its own transaction or a savepoint of the caller's). A failure
+// undoes the batch it hit; the batches before it stay. Throws db::DbError with what was being written.
+BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
+                       BulkObserver& observer, BatchLimits limits = {});
+
+} // namespace brenvik::flagging

@@ -1,0 +1,75 @@
+#include "process/BulkSteps.h"
+
+#include "db/Names.h"
+#include "flagging/cash/CashFlagging.h"
+#include "process/ProcessStatements.h"
+
+namespace brenvik::process {
+
+namespace {
+
+// The bulk engine's groups are the run's pairs.
+class PairsObserver final : public flagging::BulkObserver {
+public:
+    explicit PairsObserver(ProcessObserver& observer)
+        : observer_(observer) {}
+
+    bool wantsCount() const override { return observer_.wantsPairCount(); }
+    void groupsCounted(std::size_t total) override {
+        total_ = total;
+        observer_.pairsListed(total);
+    }
+    void groupSkipped() override { observer_.pairFinished(++done_, total_); }
+    void groupStarted(const QStringList& key) override {
+        observer_.pairStarted(key[0], key[1], done_ + 1, total_);
+    }
+    void groupFinished() override { observer_.pairFinished(++done_, total_); }
+    bool stopRequested() override { return observer_.stopRequested(); }
+
+private:
+    ProcessObserver& observer_;
+    std::size_t total_ = 0;
+    std::size_t done_ = 0;
+};
+
+} // namespace
+
+QString BulkMarkingStep::doing(const RunContext&) const {
+    return QStringLiteral("flagging 'DL' the pairs that sum to zero");
+}
+
+void BulkMarkingStep::run(RunContext& context) {
+    constexpr std::size_t pairsPerBatch = 5000;
+    db::BoundRows pairs(2);
+    db::StreamedResult groups = context.connection.stream(statements::zeroSumGroups());
+    for (; !groups.isEOF(); groups.MoveNext()) {
+        pairs.add({groups.field(1), groups.field(2)});
+        ++context.summary.groupsMarked;
+        if (pairs.size() == pairsPerBatch) {
+            context.connection.executeBatch(statements::markGroupPrepared(), pairs);
+            pairs.clear();
+        }
+    }
+    context.connection.executeBatch(statements::markGroupPrepared(), pairs);
+}
+
+QString BulkPairsStep::doing(const RunContext&) const {
+    return QStringLiteral("flagging the pairs in bulk");
+}
+
+void BulkPairsStep::run(RunContext& context) {
+    PairsObserver pairs(context.observer);
+    if (!context.observer.wantsPairCount())
+        context.observer.pairsListed(0);
+    const flagging::BulkOutcome outcome = flagging::flagInBulk(
+        context.connection, flagging::cash::cashBulkSegment(QString::fromLatin1(db::names::stagingTable)),
+        context.flagging.reportTag(), pairs);
+    ProcessSummary& summary = context.summary;
+    summary.pairsListed = outcome.groupsListed;
+    summary.pairsFlagged = outcome.groupsFlagged;
+    summary.pairsSkipped = outcome.groupsSkipped;
+    summary.legsCut = outcome.legsCut;
+    summary.stopped = outcome.stopped;
+}
+
+} // namespace brenvik::process

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "process/ProcessStep.h"
+
+namespace brenvik::process {
+
+// The whole-pair marking of the bulk engine: the pairs that sum to zero read by the described query, each
+// flagged 'DL' whole by one prepared update executed for all of them in batches. A NULL code or scrip is
+// bound as NULL and matches no row, as the described statement's empty text does.
+class BulkMarkingStep final : public ProcessStep {
+public:
+    QString doing(const RunContext& context) const override;
+    void run(RunContext& context) override;
+};
+
+// The per-pair loop of the bulk engine: the staging table's flags come out as the cash flagging of every
+// pair leaves them, from one ordered read and batches of prepared writes, each batch of whole pairs
+// atomic. The observer hears of every pair as the described loop tells it; the report tag is read once.
+class BulkPairsStep final : public ProcessStep {
+public:
+    QString doing(const RunContext& context) const override;
+    void run(RunContext& context) override;
+};
+
+} // namespace brenvik::process
