@@ -15,6 +15,8 @@ Commands:
   flag-derivatives  flag contracts of a derivatives table
   flag-commodity    flag contracts of a commodity table
   demo              create the sample embedded database
+  verify            check a flagged table against its snapshot and the matching rules
+  runs              list the runs of the commands that write
 
 Run "brenvik COMMAND --help" for the options of a command.
 Exit status: 0 success, 1 database failure, 2 bad input.
@@ -33,6 +35,10 @@ int runCommandLine(const QStringList& args) {
         return runFlagCommodityCommand(rest);
     if (command == QLatin1String("demo"))
         return runDemoCommand(rest);
+    if (command == QLatin1String("verify"))
+        return runVerifyCommand(rest);
+    if (command == QLatin1String("runs"))
+        return runRunsCommand(rest);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help")) {
         QTextStream(stdout) << usage;

@@ -1,5 +1,9 @@
+#include "audit/ProcessRunRecord.h"
+#include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/ReportFiles.h"
+#include "cli/RunLogging.h"
 #include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
@@ -56,6 +60,19 @@ void printSummary(const process::ProcessSummary& run, const process::StagedFlags
         << "Brokerage Flag Successfully Updated\n";
 }
 
+QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
+                      quint64 statementsSent) {
+    QJsonObject figures = audit::processFigures(run);
+    figures.insert("statementsSent", qint64(statementsSent));
+    if (flags) {
+        figures.insert("rowsDL", flags->DL);
+        figures.insert("rowsSP", flags->SP);
+        figures.insert("rowsNN", flags->NN);
+        figures.insert("rowsUnflagged", flags->unflagged);
+    }
+    return figures;
+}
+
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
@@ -77,6 +94,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    ReportFiles::addOptions(parser);
     addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
@@ -84,40 +102,59 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, QStringLiteral("from"), Presence::Required) ||
         !requireRunDateOption(parser, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
+    if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
 
     const std::optional<db::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
+    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
+        return reportBadInput(*bad);
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
         process::requireRunDates(fromDate, toDate);
+    } catch (const process::RunRefused& refused) {
+        return reportBadInput(refused.message());
+    }
+    CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
+                      engineText(*engine));
+    try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         const StopSignals stopSignals;
         ProgressObserver progress(stopSignals);
-        process::RunContext context(connection, fromDate, toDate, progress);
+        ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
+        audit::ReportedRun reported(files.report(), progress);
+        process::RunContext context(connection, fromDate, toDate, reported.observer());
+        reported.attach(context);
+        process::ProcessRun run(reported.steps(process::stepsFor(*engine)));
         try {
-            const process::ProcessSummary summary =
-                process::ProcessRun(process::stepsFor(*engine)).run(context);
+            const process::ProcessSummary summary = run.run(context);
             if (summary.stopped) {
                 progress.interrupt();
                 QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped
                                     << " of " << summary.pairsListed
                                     << " pairs: no archive table was written\n";
+                files.finish();
+                log.stopped(figuresOf(summary, nullptr, connection.statementsSent()));
                 return stopSignals.exitStatus();
             }
             progress.finish();
             const process::StagedFlags flags = process::countStagedFlags(connection);
             printSummary(summary, flags, connection.statementsSent());
-            return exitSuccess;
-        } catch (const db::DbError&) {
+            const bool written = files.finish();
+            const QJsonObject figures = figuresOf(summary, &flags, connection.statementsSent());
+            log.succeeded(figures);
+            return written ? exitSuccess : exitDatabaseFailure;
+        } catch (const db::DbError& error) {
             progress.interrupt();
+            files.finish();
+            log.failed(error.message(), figuresOf(context.summary, nullptr, connection.statementsSent()));
             throw;
         }
-    } catch (const process::RunRefused& refused) {
-        return reportBadInput(refused.message());
     } catch (const db::DbError& error) {
+        log.failed(error.message());
         return reportFailure(error);
     }
 }

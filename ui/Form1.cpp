@@ -134,9 +134,12 @@ void Form1::Text2_LostFocus() {
 void Form1::Command5_Click() {
     CON1.reset();
     try {
-        CON1 = db::connect(db::connectTarget(Text1->text()), askPassword_, openConnection_);
-        if (CON1)
+        const db::ConnectTarget target = db::connectTarget(Text1->text());
+        CON1 = db::connect(target, askPassword_, openConnection_);
+        if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
+            connectedTo_ = {target.dataSource.trimmed(), target.userId};
+        }
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);
     }
