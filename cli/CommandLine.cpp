@@ -20,6 +20,8 @@ Commands:
   flag-derivatives  flag contracts of a derivatives table
   flag-commodity    flag contracts of a commodity table
   demo              create the sample embedded database
+  verify            check a flagged table against its snapshot and the matching rules
+  runs              list the runs of the commands that write
 
 Run "brenvik COMMAND --help" for the options of a command; "man brenvik" for the whole manual.
 Exit status: 0 success, 1 database failure, 2 bad input.
@@ -33,6 +35,8 @@ const std::map<QString, Command>& commands() {
         {QStringLiteral("flag-derivatives"), runFlagDerivativesCommand},
         {QStringLiteral("flag-commodity"), runFlagCommodityCommand},
         {QStringLiteral("demo"), runDemoCommand},
+        {QStringLiteral("verify"), runVerifyCommand},
+        {QStringLiteral("runs"), runRunsCommand},
     };
     return table;
 }

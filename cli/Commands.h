@@ -13,6 +13,8 @@ int runProcessCommand(const QStringList& args);
 int runFlagDerivativesCommand(const QStringList& args);
 int runFlagCommodityCommand(const QStringList& args);
 int runDemoCommand(const QStringList& args);
+int runRunsCommand(const QStringList& args);
+int runVerifyCommand(const QStringList& args);
 
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitDatabaseFailure = 1;

@@ -3,6 +3,8 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/ReportFiles.h"
+#include "cli/RunLogging.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
 #include "db/RunLock.h"
@@ -52,6 +54,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
          QStringLiteral("DD-MM-YYYY")});
     addQuietOption(parser);
     addJsonOption(parser);
+    ReportFiles::addOptions(parser);
 }
 
 std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
@@ -79,6 +82,7 @@ QString counted(qint64 count, const char* noun) {
 struct ContractList {
     std::vector<ContractArguments> contracts;
     qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
+    std::vector<std::vector<db::Value>> skippedKeys;
 };
 
 ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
@@ -98,12 +102,40 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
         if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
             rows.field(3).isNull()) {
             ++list.skipped;
+            list.skippedKeys.push_back({rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
             continue;
         }
         list.contracts.push_back(
             {rows.field(0).toText(), rows.field(1).toText(), rows.field(2).toText(), rows.field(3).toText()});
     }
     return list;
+}
+
+// The rows the matches take their legs' trade dates and prices from, in one query before the first
+// contract: the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
+QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
+    QString sql =
+        QStringLiteral("select rowid || '', trade_date, tradeprice || '' from SYSADM.%1 where ").arg(table);
+    sql += date.isNull() ? QStringLiteral("jdflag1 is null")
+                         : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
+    if (contract)
+        sql += QStringLiteral(
+                   " and clientcode='%1' and securityname='%2' and OPTIONTYPE='%3' and STRIKEPRICE='%4'")
+                   .arg(db::quoted(contract->client), db::quoted(contract->scrip),
+                        db::quoted(contract->optiontype), db::quoted(contract->strike));
+    return sql;
+}
+
+std::vector<db::Value> keyOf(const ContractArguments& contract) {
+    return {db::Value::text(contract.client), db::Value::text(contract.scrip),
+            db::Value::text(contract.optiontype), db::Value::text(contract.strike)};
+}
+
+QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Connection& connection) {
+    return {{"contractsFlagged", flagged},
+            {"rowsCut", cut},
+            {"contractsSkipped", skipped},
+            {"statementsSent", qint64(connection.statementsSent())}};
 }
 
 // The progress line of a bulk run, and how many contracts are in the table when it fails.
@@ -203,6 +235,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         return exitBadInput;
     if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
         return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
+    if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
+    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
+        return reportBadInput(*bad);
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
@@ -210,12 +246,29 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
                              ? parser.value(QStringLiteral("date"))
                              : QString();
+    const QString fromDate = date.isNull() ? parser.value(QStringLiteral("tag-from")) : date;
+    const QString toDate = date.isNull() ? parser.value(QStringLiteral("tag-to")) : date;
+    CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
+                      date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
+                                    : QStringLiteral("trade date ") + date,
+                      engineText(*engine));
+    ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {
         const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
-                             db::engineName(*engine));
+                             engineText(*engine));
         CommandConnection opened = connect(parser);
         const auto lock = db::lockForRun(*opened.connection);
-        const flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
+        flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
+        audit::RunReport* runReport = files.report();
+        if (runReport)
+            context.decided = [runReport](const flagging::GroupDecision& decision) {
+                runReport->decided(decision);
+            };
+        const auto flagOne = [&](const ContractArguments& contract) {
+            if (runReport)
+                runReport->beginGroup(keyOf(contract));
+            return command.flag(context, parser, table, contract);
+        };
         const Report report = [&](QJsonObject figures, const QString& text) {
             figures.insert(QStringLiteral("table"), table);
             figures.insert(QStringLiteral("message"), text);
@@ -229,45 +282,68 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
-            const flagging::FlagOutcome outcome = command.flag(context, parser, table, contract);
+            if (runReport && runReport->wantsLegDetails())
+                runReport->readLegDetails(*opened.connection, legsQuery(table, date, &contract));
+            const flagging::FlagOutcome outcome = flagOne(contract);
             // The database's own counts of what the statements changed: none, and there was nothing to flag.
             const qint64 changed = static_cast<qint64>(opened.connection->rowsChanged());
             const qint64 cut = outcome.legCut ? 1 : 0;
-            return report(
-                {{QStringLiteral("contracts"), changed > 0 ? 1 : 0},
-                 {QStringLiteral("legsCut"), cut},
-                 {QStringLiteral("rowsChanged"), changed}},
-                changed == 0
-                    ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
-                    : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
-                          .arg(counted(cut, "leg"), counted(changed, "row")));
+            report({{QStringLiteral("contracts"), changed > 0 ? 1 : 0},
+                    {QStringLiteral("legsCut"), cut},
+                    {QStringLiteral("rowsChanged"), changed}},
+                   changed == 0
+                       ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
+                       : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
+                             .arg(counted(cut, "leg"), counted(changed, "row")));
+            const bool written = files.finish();
+            log.succeeded(figuresOf(changed > 0 ? 1 : 0, cut, 0, *opened.connection));
+            return written ? exitSuccess : exitDatabaseFailure;
         }
-        if (*engine == db::Engine::Bulk)
-            return flagInBulk(command, *opened.connection, table, date, tag, stderrProgress(parser), report);
+        if (*engine == db::Engine::Bulk) {
+            const int status =
+                flagInBulk(command, *opened.connection, table, date, tag, stderrProgress(parser), report);
+            if (status == exitSuccess)
+                log.succeeded({{"statementsSent", qint64(opened.connection->statementsSent())}});
+            else
+                log.failed(QStringLiteral("the bulk flagging failed (its message is on stderr)"));
+            return status;
+        }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
+        if (runReport) {
+            if (runReport->wantsLegDetails())
+                runReport->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
+            for (const std::vector<db::Value>& key : list.skippedKeys)
+                runReport->skipped(key);
+        }
         const auto total = static_cast<qint64>(list.contracts.size());
         ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
         qint64 done = 0, cut = 0;
         try {
             for (const ContractArguments& contract : list.contracts) {
-                cut += command.flag(context, parser, table, contract).legCut ? 1 : 0;
+                cut += flagOne(contract).legCut ? 1 : 0;
                 progress.update(++done);
             }
         } catch (const db::DbError& error) {
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();
-            return reportPartialFailure(error, done, total);
+            reportPartialFailure(error, done, total);
+            files.finish();
+            log.failed(error.message(), figuresOf(done, cut, list.skipped, *opened.connection));
+            return exitDatabaseFailure;
         }
         progress.finish();
-        return report(
-            {{QStringLiteral("contracts"), done},
-             {QStringLiteral("legsCut"), cut},
-             {QStringLiteral("skipped"), list.skipped},
-             {QStringLiteral("rowsChanged"), static_cast<qint64>(opened.connection->rowsChanged())}},
-            contractsSummary(done, cut, list.skipped) +
-                QStringLiteral(", %1 changed")
-                    .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
+        report({{QStringLiteral("contracts"), done},
+                {QStringLiteral("legsCut"), cut},
+                {QStringLiteral("skipped"), list.skipped},
+                {QStringLiteral("rowsChanged"), static_cast<qint64>(opened.connection->rowsChanged())}},
+               contractsSummary(done, cut, list.skipped) +
+                   QStringLiteral(", %1 changed")
+                       .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
+        const bool written = files.finish();
+        log.succeeded(figuresOf(done, cut, list.skipped, *opened.connection));
+        return written ? exitSuccess : exitDatabaseFailure;
     } catch (const db::DbError& error) {
+        log.failed(error.message());
         return reportFailure(error);
     }
 }

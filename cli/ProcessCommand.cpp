@@ -1,6 +1,10 @@
+#include "audit/ProcessRunRecord.h"
+#include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/ReportFiles.h"
+#include "cli/RunLogging.h"
 #include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
@@ -53,6 +57,19 @@ QJsonObject reportObject(const process::RunReport& report, const process::RunCon
     return object;
 }
 
+QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
+                      quint64 statementsSent) {
+    QJsonObject figures = audit::processFigures(run);
+    figures.insert("statementsSent", qint64(statementsSent));
+    if (flags) {
+        figures.insert("rowsDL", flags->DL);
+        figures.insert("rowsSP", flags->SP);
+        figures.insert("rowsNN", flags->NN);
+        figures.insert("rowsUnflagged", flags->unflagged);
+    }
+    return figures;
+}
+
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
@@ -77,6 +94,7 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("DD-MM-YYYY")});
     addJsonOption(parser);
     addQuietOption(parser);
+    ReportFiles::addOptions(parser);
     addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
@@ -85,29 +103,44 @@ int runProcessCommand(const QStringList& args) {
         !requireRunDateOption(parser, command, QStringLiteral("from"), Presence::Required) ||
         !requireRunDateOption(parser, command, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
+    if (const auto bad = ReportFiles::check(parser))
+        return reportBadInput(*bad);
 
     const std::optional<db::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
+    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
+        return reportBadInput(*bad);
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {
         process::requireRunDates(fromDate, toDate);
-        const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
-                             db::engineName(*engine));
+    } catch (const process::RunRefused& refused) {
+        return reportBadInput(refused.message());
+    }
+    CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
+                      engineText(*engine));
+    const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
+                         engineText(*engine));
+    try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         const StopSignals stopSignals;
         ProgressObserver progress(stderrProgress(parser), stopSignals);
-        process::RunContext context(connection, fromDate, toDate, progress);
+        ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
+        audit::ReportedRun reported(files.report(), progress);
+        process::RunContext context(connection, fromDate, toDate, reported.observer());
+        reported.attach(context);
+        process::ProcessRun run(reported.steps(process::stepsFor(*engine)));
         try {
-            const process::ProcessSummary summary =
-                process::ProcessRun(process::stepsFor(*engine)).run(context);
+            const process::ProcessSummary summary = run.run(context);
             if (summary.stopped) {
                 progress.interrupt();
                 reportNote(QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")
                                .arg(summary.pairsFlagged + summary.pairsSkipped)
                                .arg(summary.pairsListed));
+                files.finish();
+                log.stopped(figuresOf(summary, nullptr, connection.statementsSent()));
                 return stopSignals.exitStatus();
             }
             progress.finish();
@@ -116,14 +149,17 @@ int runProcessCommand(const QStringList& args) {
                 stamp.printJson(reportObject(report, context));
             else
                 QTextStream(stdout) << process::reportText(report);
-            return exitSuccess;
-        } catch (const db::DbError&) {
+            const bool written = files.finish();
+            log.succeeded(figuresOf(summary, &report.flags, report.statementsSent));
+            return written ? exitSuccess : exitDatabaseFailure;
+        } catch (const db::DbError& error) {
             progress.interrupt();
+            files.finish();
+            log.failed(error.message(), figuresOf(context.summary, nullptr, connection.statementsSent()));
             throw;
         }
-    } catch (const process::RunRefused& refused) {
-        return reportBadInput(refused.message());
     } catch (const db::DbError& error) {
+        log.failed(error.message());
         return reportFailure(error);
     }
 }

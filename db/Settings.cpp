@@ -37,10 +37,6 @@ std::optional<Engine> engineNamed(const QString& name) {
     return std::nullopt;
 }
 
-QString engineName(Engine engine) {
-    return engine == Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
-}
-
 Engine Settings::processEngine() const {
     if (const auto named = engineNamed(engine))
         return *named;

@@ -11,8 +11,6 @@ enum class Engine { Described, Bulk };
 
 // "described" or "bulk", in any letter case; nothing for any other text.
 std::optional<Engine> engineNamed(const QString& name);
-// The name of an engine, as engineNamed takes it.
-QString engineName(Engine engine);
 
 // The operator's settings, kept in the standard per-user configuration file. The password is never
 // among them: it comes from the environment (BRENVIK_PASSWORD) or a prompt, and is never written down.

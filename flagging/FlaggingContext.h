@@ -11,12 +11,19 @@ namespace brenvik::flagging {
 // keeps the latest in its SqlText; a headless caller needs none.
 using StatementSink = std::function<void(const QString& sql)>;
 
+// Receives what the matching of each group read and decided, once the group has committed, for a report
+// of the run. Nobody needs it by default.
+struct GroupDecision;
+using DecisionSink = std::function<void(const GroupDecision& decision)>;
+
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
-// moment of a split (the two date boxes, or the run's dates when headless), and the statement sink.
+// moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
+// decision sink.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
     StatementSink statementBuilt = {};
+    DecisionSink decided = {};
 
     // Hands the text to the sink, then sends it.
     void execute(const QString& sql) const {

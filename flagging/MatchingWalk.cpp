@@ -78,20 +78,37 @@ void send(db::Connection& connection, GroupStatements& statements, const MatchPl
         connection.execute(statements.finish(larger));
 }
 
-FlagOutcome match(db::Connection& connection, GroupStatements& statements) {
+std::vector<QString> rowIds(const std::vector<Leg>& legs) {
+    std::vector<QString> result;
+    result.reserve(legs.size());
+    for (const Leg& leg : legs)
+        result.push_back(leg.rowId);
+    return result;
+}
+
+// What one group's matching read and decided, kept until the group has committed.
+struct Matched {
+    MatchInputs inputs;
+    std::vector<Leg> buys;
+    std::vector<Leg> sells;
+    MatchPlan plan;
+};
+
+Matched match(db::Connection& connection, GroupStatements& statements) {
     for (const QString& reset : statements.resets())
         connection.execute(reset);
-    MatchInputs inputs;
+    Matched matched;
+    MatchInputs& inputs = matched.inputs;
     inputs.buyTotal = readTotal(connection, statements.total(Side::Buy));
-    const std::vector<Leg> buys = readLegs(connection, statements.legs(Side::Buy));
+    matched.buys = readLegs(connection, statements.legs(Side::Buy));
     inputs.sellTotal = readTotal(connection, statements.total(Side::Sell));
-    const std::vector<Leg> sells = readLegs(connection, statements.legs(Side::Sell));
-    inputs.buys = quantities(buys);
-    inputs.sells = quantities(sells);
+    matched.sells = readLegs(connection, statements.legs(Side::Sell));
+    inputs.buys = quantities(matched.buys);
+    inputs.sells = quantities(matched.sells);
 
-    const MatchPlan plan = decideMatch(inputs);
-    send(connection, statements, plan, buys, sells);
-    return {plan.crossing.has_value()};
+    matched.plan = decideMatch(inputs);
+    send(connection, statements, matched.plan, matched.buys, matched.sells);
+    return matched;
 }
 
 } // namespace
@@ -134,15 +151,18 @@ MatchPlan decideMatch(const MatchInputs& inputs) {
     return plan; // the legs ran out first: only when the group changed between the queries
 }
 
-FlagOutcome flagGroup(db::Connection& connection, const QString& table, const QString& what,
+FlagOutcome flagGroup(const FlaggingContext& context, const QString& table, const QString& what,
                       GroupStatements& statements) {
-    return db::withContext(what, [&] {
+    const Matched matched = db::withContext(what, [&] {
         db::requireTableName(table);
-        db::AtomicGroup group(connection);
-        const FlagOutcome outcome = match(connection, statements);
+        db::AtomicGroup group(context.connection);
+        Matched result = match(context.connection, statements);
         group.commit();
-        return outcome;
+        return result;
     });
+    if (context.decided)
+        context.decided({matched.inputs, rowIds(matched.buys), rowIds(matched.sells), matched.plan});
+    return {matched.plan.crossing.has_value()};
 }
 
 } // namespace brenvik::flagging

@@ -50,6 +50,15 @@ struct MatchPlan {
 // The rules of the matching, in one place: both engines decide through it.
 MatchPlan decideMatch(const MatchInputs& inputs);
 
+// What one group's matching read and decided: the inputs, the row identifiers of the legs in the order
+// the inputs list them, and the plan.
+struct GroupDecision {
+    const MatchInputs& inputs;
+    const std::vector<QString>& buyRows;
+    const std::vector<QString>& sellRows;
+    const MatchPlan& plan;
+};
+
 // The statements one segment sends for one group, and its trade split. The matching walk is the same in
 // every segment; only these texts, their flag codes and the split differ.
 class GroupStatements {
@@ -79,7 +88,8 @@ public:
 // Matches the group's buy legs against its sell legs in one atomic group on the connection: the whole
 // call takes effect, or (on a DbError, which is rethrown with 'what' added) nothing of it does.
 // The table name is checked before any statement is sent.
-FlagOutcome flagGroup(db::Connection& connection, const QString& table, const QString& what,
+// Once committed, the context's decision sink (if any) is told what was decided.
+FlagOutcome flagGroup(const FlaggingContext& context, const QString& table, const QString& what,
                       GroupStatements& statements);
 
 } // namespace brenvik::flagging

@@ -16,9 +16,11 @@ void MarkingStep::run(RunContext& context) {
     commitInGroups(context.connection, [&context](GroupCommit& batch) {
         db::ResultSet& groups = context.results;
         while (!groups.isEOF()) {
-            context.executeBuilt(statements::markGroup(groups.field(QStringLiteral("trn_clientcd")).toText(),
-                                                       groups.field(QStringLiteral("trn_scrip")).toText()));
+            const db::Value& client = groups.field(QStringLiteral("trn_clientcd"));
+            const db::Value& scrip = groups.field(QStringLiteral("trn_scrip"));
+            context.executeBuilt(statements::markGroup(client.toText(), scrip.toText()));
             ++context.summary.groupsMarked;
+            context.observer.groupMarked(client, scrip);
             groups.MoveNext();
             batch.unitDone();
         }

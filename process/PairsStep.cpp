@@ -56,6 +56,7 @@ void PairsStep::run(RunContext& context) {
             if (client.isNull() || scrip.isNull()) {
                 ++context.summary.pairsSkipped;
                 lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
+                context.observer.pairSkipped(client, scrip);
             } else {
                 lastPair_ = QStringLiteral("client %1, scrip %2").arg(client.toText(), scrip.toText());
                 context.observer.pairStarted(client.toText(), scrip.toText(), done_ + 1, total_);

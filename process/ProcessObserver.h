@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Value.h"
+
 #include <QString>
 #include <cstddef>
 
@@ -10,6 +12,11 @@ class ProcessObserver {
 public:
     virtual ~ProcessObserver() = default;
 
+    // A pair that sums to zero has been flagged 'DL' whole (a NULL code or scrip, placed as an empty
+    // text, matched no row).
+    virtual void groupMarked(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
+    // A listed pair with a NULL code or scrip, which no statement can name, was left as it is.
+    virtual void pairSkipped(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }
     // Whether the bulk engine should count the pairs before it walks them (one query more); the described
     // loop always knows the count.
     virtual bool wantsPairCount() const { return true; }

@@ -148,10 +148,12 @@ void Form1::Command5_Click() {
     Label3->clear();
     Label3->setToolTip(QString());
     try {
-        CON1 = db::connect(db::connectTarget(Text1->text()), askPassword_, openConnection_);
+        const db::ConnectTarget target = db::connectTarget(Text1->text());
+        CON1 = db::connect(target, askPassword_, openConnection_);
         if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
             Label3->setToolTip(CON1->description()); // the caption stays "Form1"
+            connectedTo_ = {target.dataSource.trimmed(), target.userId};
         }
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);

@@ -130,6 +130,11 @@ private:
     bool processRunning_ = false;
     bool stopAfterPair_ = false;
     bool closeAfterRun_ = false;
+    // The data source and user ID of CON1, for the run log.
+    struct ConnectedTo {
+        QString dataSource;
+        QString userId;
+    } connectedTo_;
 };
 
 } // namespace brenvik::ui

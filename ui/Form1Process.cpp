@@ -1,4 +1,6 @@
 // The click of "Process": the Process run over CON1, shown on the window as it goes.
+#include "audit/ProcessRunRecord.h"
+#include "audit/ReportingRun.h"
 #include "db/DbError.h"
 #include "db/Settings.h"
 #include "process/ProcessRun.h"
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QTextStream>
 #include <algorithm>
 #include <climits>
 #include <optional>
@@ -102,14 +105,20 @@ void Form1::Command1_Click() {
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
     WindowProgress progress(*this, stopAfterPair_);
-    process::RunContext run(*CON1, fromDate, toDate, progress);
+    audit::ProcessRunRecord record(connectedTo_.dataSource, connectedTo_.userId, fromDate, toDate,
+                                   audit::reportFolderSetting(), engine == db::Engine::Bulk);
+    audit::ReportedRun reported(record.report(), progress);
+    process::RunContext run(*CON1, fromDate, toDate, reported.observer());
+    reported.attach(run);
     run.flagging.reportTag = [this] { return reportTag(); };
     run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
     QString text = QLatin1String(process::successMessage);
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
+    QString failure;
     try {
-        const process::ProcessSummary summary = process::ProcessRun(process::stepsFor(engine)).run(run);
+        const process::ProcessSummary summary =
+            process::ProcessRun(reported.steps(process::stepsFor(engine))).run(run);
         if (!summary.stopped)
             showReport(process::reportRun(*CON1, run));
         if (summary.stopped) {
@@ -122,14 +131,21 @@ void Form1::Command1_Click() {
         }
     } catch (const db::DbError& error) {
         text = error.message();
+        failure = text;
         title.clear();
         icon = MessageIcon::Warning;
     }
+    // Neither a report nor a log line that cannot be written changes what the run did.
+    const QStringList notWritten = record.finish(run.summary, failure);
+    for (const QString& problem : notWritten)
+        QTextStream(stderr) << problem << "\n";
     rs = std::move(run.results); // the run's result set, as the run left it
     progress.endPainting();      // the last pair on show before any message box opens
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);
+    if (!notWritten.isEmpty())
+        messages().show(notWritten.join(QLatin1Char('\n')), QString(), MessageIcon::Warning);
     if (closeAfterRun_)
         close();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -22,8 +23,14 @@ Value columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return Value::number(Decimal(static_cast<long long>(sqlite3_column_int64(statement, column))));
-    case SQLITE_FLOAT:
-        return Value::number(*parseDecimal(doubleText(sqlite3_column_double(statement, column))));
+    case SQLITE_FLOAT: {
+        // The text of a finite double is a plain decimal already: read it without the pattern check of
+        // parseDecimal, which costs more than the rest of a row.
+        const double number = sqlite3_column_double(statement, column);
+        if (std::isfinite(number))
+            return Value::number(Decimal(doubleText(number).toStdString()));
+        return Value::number(*parseDecimal(doubleText(number)));
+    }
     case SQLITE_TEXT:
     case SQLITE_BLOB:
         return Value::text(

@@ -151,8 +151,8 @@ const char* const splitTrd2Flag = " 'SP',TRN_orgclientid";
 FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
                           const QString& scrip) {
     CashStatements statements(context, table, client, scrip);
-    return flagGroup(context.connection, table,
-                     QStringLiteral("flagging client %1, scrip %2").arg(client, scrip), statements);
+    return flagGroup(context, table, QStringLiteral("flagging client %1, scrip %2").arg(client, scrip),
+                     statements);
 }
 
 void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,

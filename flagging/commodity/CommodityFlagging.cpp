@@ -13,8 +13,7 @@ FlagOutcome CommsetBFlag2(const FlaggingContext& context, const QString& table, 
                                       COMMSplitTrd2(context, table, rowId, remainder, client, scrip,
                                                     optionType, strike, multiplier);
                                   });
-    return flagGroup(context.connection, table, contractContext(client, scrip, optionType, strike),
-                     statements);
+    return flagGroup(context, table, contractContext(client, scrip, optionType, strike), statements);
 }
 
 namespace {

@@ -99,8 +99,7 @@ FlagOutcome setBFlag2(const FlaggingContext& context, const QString& table, cons
     ContractStatements statements(
         table, ContractKey::quoted(client, scrip, optionType, strike),
         splitThrough(context, table, client, scrip, optionType, strike, &SplitTrd2));
-    return flagGroup(context.connection, table, contractContext(client, scrip, optionType, strike),
-                     statements);
+    return flagGroup(context, table, contractContext(client, scrip, optionType, strike), statements);
 }
 
 FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const QString& tradeDate,
@@ -109,7 +108,7 @@ FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const
     DatedContractStatements statements(
         table, tradeDate, ContractKey::quoted(client, scrip, optionType, strike),
         splitThrough(context, table, client, scrip, optionType, strike, &SplitTrd));
-    return flagGroup(context.connection, table,
+    return flagGroup(context, table,
                      contractContext(client, scrip, optionType, strike) + QStringLiteral(" on ") + tradeDate,
                      statements);
 }

@@ -1,0 +1,201 @@
+#include "audit/LegShares.h"
+#include "audit/Verify.h"
+#include "audit/VerifyRows.h"
+#include "db/DbError.h"
+#include "db/Names.h"
+#include "db/Quoting.h"
+
+#include <algorithm>
+#include <map>
+
+namespace brenvik::audit {
+
+namespace {
+
+namespace flag = db::names::flag;
+using rows::Expected;
+using rows::Row;
+
+// A leg of a contract as it stood before the run: its row with the remainder rows cut from it joined back.
+struct Leg {
+    const Row* row;
+    db::Decimal quantity;
+    bool cut;
+};
+
+// Same-date legs came in the order the database returned them. The replay takes them in an order that
+// agrees with their flags (offset whole, then the cut one, then open), which is an order the walk could
+// have taken; only a leg flagged against the rules then still differs.
+int tieRank(const Leg& leg) {
+    if (leg.cut)
+        return 1;
+    if (leg.row->flag.isNull())
+        return 3;
+    return leg.row->flag.toText() == QLatin1String(flag::NN) ? 0 : 2;
+}
+
+std::vector<Row> readContracts(db::Connection& connection, const QString& table) {
+    db::ResultSet result = connection.query(
+        QStringLiteral(
+            "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trade_date, trn_slno, trn_qty, "
+            "JDFLAG1, tradeprice, netprice, SYMBOL, EXPIRYDATE, INSTRUMENT_TYPE, ordERno, trADENO, "
+            "orgclientid from SYSADM.") +
+        table);
+    std::vector<Row> rows;
+    rows.reserve(result.rowCount());
+    for (const auto& r : result.rows()) {
+        Row row;
+        QStringList key;
+        for (int i = 0; i < 4; ++i) {
+            key.append(r[i].isNull() ? QStringLiteral("NULL") : r[i].toText());
+            row.nullKey = row.nullKey || r[i].isNull();
+        }
+        row.group = key.join(QLatin1Char('/'));
+        row.date = r[4].toText();
+        row.serial = r[5];
+        row.quantity = rows::numberOrZero(r[6]);
+        row.flag = r[7];
+        QStringList copied;
+        for (int i = 8; i < 16; ++i)
+            copied.append(r[i].isNull() ? QStringLiteral("\x01") : r[i].toText());
+        row.copiedFrom = copied.join(QLatin1Char('|'));
+        row.id = QString::number(rows.size());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A remainder row shares every copied column, the date and the side with a row of its contract that has a
+// lower serial number: the split draws its numbers from the sequence, after those already in the table.
+std::map<const Row*, std::vector<const Row*>> findRemainders(std::vector<Row>& table) {
+    std::map<std::tuple<QString, QString, int, QString>, std::vector<Row*>> alike;
+    for (Row& row : table)
+        if (!row.quantity.is_zero() && !row.serial.isNull())
+            alike[{row.group, row.date, static_cast<int>(row.side()), row.copiedFrom}].push_back(&row);
+    std::map<const Row*, std::vector<const Row*>> cutRows;
+    for (auto& [_, rows] : alike) {
+        if (rows.size() < 2)
+            continue;
+        std::sort(rows.begin(), rows.end(),
+                  [](const Row* a, const Row* b) { return a->serial.toNumber() < b->serial.toNumber(); });
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (rows[i]->serial.toNumber() == rows[0]->serial.toNumber())
+                continue;
+            rows[i]->remainder = true;
+            cutRows[rows[0]].push_back(rows[i]);
+        }
+    }
+    return cutRows;
+}
+
+std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
+                                     const std::map<const Row*, std::vector<const Row*>>& cutRows) {
+    std::vector<Leg> buys, sells;
+    std::vector<const Row*> noQuantity;
+    for (const Row* row : rows) {
+        if (row->remainder)
+            continue;
+        Leg leg{row, row->quantity, false};
+        if (const auto it = cutRows.find(row); it != cutRows.end()) {
+            leg.cut = true;
+            for (const Row* remainder : it->second)
+                leg.quantity += remainder->quantity;
+        }
+        if (leg.quantity.is_zero())
+            noQuantity.push_back(row);
+        else
+            (leg.quantity > 0 ? buys : sells).push_back(leg);
+    }
+    const auto byDate = [](const Leg& a, const Leg& b) {
+        return std::tuple(a.row->date, tieRank(a), rows::numberOrZero(a.row->serial)) <
+               std::tuple(b.row->date, tieRank(b), rows::numberOrZero(b.row->serial));
+    };
+    std::stable_sort(buys.begin(), buys.end(), byDate);
+    std::stable_sort(sells.begin(), sells.end(), byDate);
+    flagging::MatchInputs inputs;
+    for (const Leg& leg : buys) {
+        inputs.buys.push_back(leg.quantity);
+        inputs.buyTotal += leg.quantity;
+    }
+    for (const Leg& leg : sells) {
+        inputs.sells.push_back(leg.quantity);
+        inputs.sellTotal -= leg.quantity;
+    }
+    const flagging::MatchPlan plan = flagging::decideMatch(inputs);
+    const GroupShares shares = shareOut(inputs, Counted::all(inputs), plan);
+
+    std::vector<Expected> expected;
+    const auto apply = [&](const std::vector<Leg>& legs, const std::vector<LegShare>& legShares) {
+        for (std::size_t k = 0; k < legs.size(); ++k) {
+            const LegShare& share = legShares[k];
+            const int sign = legs[k].quantity < 0 ? -1 : 1;
+            if (share.cut) {
+                expected.push_back({legs[k].row->id,
+                                    legs[k].row->date,
+                                    {},
+                                    false,
+                                    sign * share.offset,
+                                    QString::fromLatin1(flag::NN)});
+                expected.push_back(
+                    {{}, legs[k].row->date, {}, true, sign * share.open, QString::fromLatin1(flag::DL)});
+            } else {
+                expected.push_back({legs[k].row->id,
+                                    legs[k].row->date,
+                                    {},
+                                    false,
+                                    legs[k].quantity,
+                                    QString::fromLatin1(share.open > 0 ? flag::DL : flag::NN)});
+            }
+        }
+    };
+    apply(buys, shares.buys);
+    apply(sells, shares.sells);
+    // Rows of quantity 0 or NULL are in neither list: the whole-contract rules flag them, a walk does not.
+    QString zeroFlag;
+    if (plan.rule == flagging::MatchRule::OnlyBuys || plan.rule == flagging::MatchRule::OnlySells)
+        zeroFlag = QString::fromLatin1(flag::DL);
+    else if (plan.rule == flagging::MatchRule::EqualTotals)
+        zeroFlag = QString::fromLatin1(flag::NN);
+    for (const Row* row : noQuantity)
+        expected.push_back({row->id, row->date, {}, false, 0, zeroFlag});
+    return expected;
+}
+
+} // namespace
+
+VerifyReport verifyContractTable(db::Connection& connection, const QString& table) {
+    VerifyReport report;
+    try {
+        const QString& name = db::requireTableName(table);
+        std::vector<Row> rows = readContracts(connection, name);
+        const auto cutRows = findRemainders(rows);
+        std::map<QString, std::vector<const Row*>> contracts;
+        for (const Row& row : rows)
+            contracts[row.group].push_back(&row);
+        std::size_t unflagged = 0, nullKeys = 0;
+        for (const auto& [contract, found] : contracts) {
+            if (found.front()->nullKey) {
+                ++nullKeys; // never named in a statement
+                continue;
+            }
+            ++report.groupsChecked;
+            report.rowsChecked += found.size();
+            if (rows::checkFlaggedTogether(contract, found, false, report.differences)) {
+                ++unflagged; // not flagged yet
+                continue;
+            }
+            rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
+        }
+        rows::checkRemainders(rows, report.differences);
+        report.note =
+            QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")
+                .arg(unflagged)
+                .arg(nullKeys);
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("checking the contracts of SYSADM.") + table);
+        throw;
+    }
+    return report;
+}
+
+} // namespace brenvik::audit

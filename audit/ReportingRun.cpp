@@ -1,0 +1,111 @@
+#include "audit/ReportingRun.h"
+
+#include "process/MarkingStep.h"
+
+namespace brenvik::audit {
+
+namespace {
+
+// After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
+// a NULL scrip, and for the matches the trade date and rate of every row left for the walks. The rowid and
+// the rate are read as the database writes them as text: they are only shown and looked up, and a number
+// costs more to turn back.
+class ReadForReportStep final : public process::ProcessStep {
+public:
+    explicit ReadForReportStep(RunReport& report)
+        : report_(report) {}
+    QString doing(const process::RunContext&) const override {
+        return QStringLiteral("reading the staged rows for the report");
+    }
+    void run(process::RunContext& context) override {
+        report_.readGroupRows(
+            context.connection,
+            QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
+                           "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
+        if (report_.wantsLegDetails())
+            report_.readLegDetails(
+                context.connection,
+                QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
+                               "where JDFLAG1 is null"));
+    }
+
+private:
+    RunReport& report_;
+};
+
+} // namespace
+
+ReportingObserver::ReportingObserver(RunReport& report, process::ProcessObserver& next)
+    : report_(report)
+    , next_(next) {}
+
+void ReportingObserver::groupMarked(const db::Value& client, const db::Value& scrip) {
+    report_.marked({client, scrip});
+    next_.groupMarked(client, scrip);
+}
+
+void ReportingObserver::pairSkipped(const db::Value& client, const db::Value& scrip) {
+    report_.skipped({client, scrip});
+    next_.pairSkipped(client, scrip);
+}
+
+void ReportingObserver::pairsListed(std::size_t total) {
+    next_.pairsListed(total);
+}
+
+void ReportingObserver::pairStarted(const QString& client, const QString& scrip, std::size_t index,
+                                    std::size_t total) {
+    report_.beginGroup({db::Value::text(client), db::Value::text(scrip)});
+    next_.pairStarted(client, scrip, index, total);
+}
+
+void ReportingObserver::pairFinished(std::size_t done, std::size_t total) {
+    next_.pairFinished(done, total);
+}
+
+bool ReportingObserver::stopRequested() {
+    return next_.stopRequested();
+}
+
+ReportedRun::ReportedRun(RunReport* report, process::ProcessObserver& observer)
+    : report_(report)
+    , next_(observer) {
+    if (report_)
+        reporting_.emplace(*report_, next_);
+}
+
+process::ProcessObserver& ReportedRun::observer() {
+    return reporting_ ? static_cast<process::ProcessObserver&>(*reporting_) : next_;
+}
+
+process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
+    if (!report_)
+        return steps;
+    for (auto it = steps.begin(); it != steps.end(); ++it) {
+        if (dynamic_cast<const process::MarkingStep*>(it->get())) {
+            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_));
+            break;
+        }
+    }
+    return steps;
+}
+
+void ReportedRun::attach(process::RunContext& context) {
+    if (report_)
+        context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
+            report->decided(decision);
+        };
+}
+
+WholeFile::WholeFile(const QString& path)
+    : path_(path)
+    , file_(path)
+    , opened_(file_.open(QIODevice::WriteOnly)) {}
+
+std::optional<QString> WholeFile::commit() {
+    if (opened_ && file_.commit())
+        return std::nullopt;
+    return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());
+}
+
+} // namespace brenvik::audit

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "audit/RunReport.h"
+#include "process/ProcessObserver.h"
+#include "process/ProcessRun.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+#include <functional>
+#include <optional>
+
+namespace brenvik::audit {
+
+// Tells the report what the run does to each pair, and passes everything on to the run's own observer.
+class ReportingObserver final : public process::ProcessObserver {
+public:
+    ReportingObserver(RunReport& report, process::ProcessObserver& next);
+    void groupMarked(const db::Value& client, const db::Value& scrip) override;
+    void pairSkipped(const db::Value& client, const db::Value& scrip) override;
+    void pairsListed(std::size_t total) override;
+    void pairStarted(const QString& client, const QString& scrip, std::size_t index,
+                     std::size_t total) override;
+    void pairFinished(std::size_t done, std::size_t total) override;
+    bool stopRequested() override;
+
+private:
+    RunReport& report_;
+    process::ProcessObserver& next_;
+};
+
+// What a Process run needs to fill a report, or to run as described when there is none: its observer, its
+// steps (with one more after the marking, where the rows the report needs are read once), and the decision
+// sink of its context.
+class ReportedRun {
+public:
+    ReportedRun(RunReport* report, process::ProcessObserver& observer);
+    process::ProcessObserver& observer();
+    // The given steps, with the report's read after the marking when there is a report.
+    process::ProcessSteps steps(process::ProcessSteps steps);
+    void attach(process::RunContext& context);
+
+private:
+    RunReport* report_;
+    process::ProcessObserver& next_;
+    std::optional<ReportingObserver> reporting_;
+};
+
+// A file written whole or not at all: into a temporary file beside it, renamed by commit().
+class WholeFile {
+public:
+    explicit WholeFile(const QString& path);
+    // Null when the file could not be opened.
+    QIODevice* device() { return opened_ ? &file_ : nullptr; }
+    // Returns why the file is not there: it could not be opened, written or renamed.
+    std::optional<QString> commit();
+
+private:
+    QString path_;
+    QSaveFile file_;
+    bool opened_;
+};
+
+} // namespace brenvik::audit

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace brenvik::audit {
+
+// One run of a command that writes, as the run log keeps it. Never a password: the data source is the
+// name the operator gave, the user is the database user ID.
+struct RunRecord {
+    QDateTime started;
+    QDateTime ended;
+    QString osUser;
+    QString databaseUser;
+    QString dataSource;
+    QString command;     // "process", "flag-derivatives", "window process", ...
+    QString dates;       // "01-04-2022 to 30-04-2022", a trade date, or empty
+    QString engine;      // the engine that flagged
+    QString outcome;     // success, stopped or failed
+    QString message;     // a failure's message; empty otherwise
+    QJsonObject figures; // the summary's figures, by name
+    qint64 durationMs = 0;
+
+    QJsonObject toJson() const;
+    static RunRecord fromJson(const QJsonObject& object);
+};
+
+inline constexpr char outcomeSuccess[] = "success";
+inline constexpr char outcomeStopped[] = "stopped";
+inline constexpr char outcomeFailed[] = "failed";
+
+// $XDG_STATE_HOME/brenvik/runs.jsonl, or ~/.local/state/brenvik/runs.jsonl when XDG_STATE_HOME is unset
+// or not an absolute path.
+QString runLogPath();
+
+// The login name of the one running the program.
+QString osUserName();
+
+// Appends the record as one JSON line, creating the folder when missing. Returns why it could not.
+std::optional<QString> appendRun(const RunRecord& record, const QString& path = runLogPath());
+
+struct RunLogContents {
+    std::vector<RunRecord> records; // oldest first
+    int unreadableLines = 0;        // lines that are not a JSON object (a line cut by a crash)
+};
+// A missing file is an empty log; std::nullopt with 'error' set when it exists but cannot be read.
+std::optional<RunLogContents> readRuns(const QString& path, QString& error);
+
+// Times one run: started when built, the record appended by finish().
+class RunTimer {
+public:
+    // The record's who, what and where; the times, the OS user and the outcome are filled in here.
+    explicit RunTimer(RunRecord record);
+    // Returns why the record could not be appended.
+    std::optional<QString> finish(const QString& outcome, const QJsonObject& figures,
+                                  const QString& message = {}, const QString& path = runLogPath());
+    const RunRecord& record() const { return record_; }
+
+private:
+    RunRecord record_;
+    QElapsedTimer clock_;
+};
+
+// The records as a table: one line per run, columns as wide as their widest value.
+QString runsTable(const std::vector<RunRecord>& records);
+
+} // namespace brenvik::audit

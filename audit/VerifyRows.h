@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audit/Verify.h"
+#include "db/Decimal.h"
+#include "db/Value.h"
+
+#include <QString>
+#include <vector>
+
+// What the cash and the contract checks share: the rows they compare, read once from the table, and how
+// differences are named.
+namespace brenvik::audit::rows {
+
+enum class Side { Buy, Sell };
+
+// One row of a flagged table, as the checks compare it.
+struct Row {
+    QString group; // the pair or contract, as text
+    bool nullKey = false;
+    QString date; // trade date as stored
+    QString kind; // cash: the brokerage type of a staged row; contracts: empty
+    bool remainder = false;
+    db::Value serial;
+    db::Decimal quantity;
+    db::Value flag;     // NULL: not flagged
+    QString copiedFrom; // the columns a split copies from the cut row, joined
+    QString id;         // names the row within its group (rows cut from nothing only)
+    Side side() const { return quantity < 0 ? Side::Sell : Side::Buy; }
+};
+
+// A row as the replay gives it.
+struct Expected {
+    QString id; // the row's id; empty for a remainder row
+    QString date;
+    QString kind;
+    bool remainder = false;
+    db::Decimal quantity;
+    QString flag; // empty: NULL
+};
+
+// A quantity or serial number as the checks compare it: NULL as 0 (a row without one offsets nothing).
+db::Decimal numberOrZero(const db::Value& value);
+
+QString sideText(Side side);
+// "2022-04-04 00:00:00" and "2022-04-04" as 04-04-2022; anything else as it is.
+QString dateText(const QString& stored);
+QString flagText(const db::Value& flag);
+QString rowText(const QString& date, Side side, const QString& kind, bool remainder);
+
+// The id of a cash staged row: one per date, brokerage type and side.
+QString stagedId(const QString& date, const QString& kind, const db::Decimal& quantity);
+
+// Every row of one group against what the replay gives: the rows cut from nothing by id, the remainder
+// rows compared as a set per date and side.
+void compareGroup(const QString& group, const std::vector<const Row*>& found,
+                  const std::vector<Expected>& expected, std::vector<Difference>& differences);
+
+// Quantity per date and side of the group, summed over every row, against the replay's.
+void compareQuantities(const QString& group, const std::vector<const Row*>& found,
+                       const std::vector<Expected>& expected, std::vector<Difference>& differences);
+
+// Some legs flagged and others not; with 'complete', also a group whose legs are all unflagged.
+// Returns true when every leg of the group is unflagged.
+bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& legs, bool complete,
+                          std::vector<Difference>& differences);
+
+// Remainder rows: a serial number that is set, not 0 and not shared with another row of the table, and a
+// row of the same group, date and side it was cut from (the same copied columns).
+void checkRemainders(const std::vector<Row>& table, std::vector<Difference>& differences);
+
+} // namespace brenvik::audit::rows

@@ -1,0 +1,82 @@
+#include "cli/ReportFiles.h"
+#include "cli/Failure.h"
+
+#include "audit/ReportingRun.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace brenvik::cli {
+
+namespace {
+
+const QString reportOption = QStringLiteral("report");
+const QString matchesOption = QStringLiteral("matches");
+
+} // namespace
+
+void ReportFiles::addOptions(QCommandLineParser& parser) {
+    parser.addOption(
+        {reportOption,
+         QStringLiteral("Write one CSV line per group to FILE: quantities bought, sold, offset and "
+                        "left open, what decided it, rows cut."),
+         QStringLiteral("FILE")});
+    parser.addOption(
+        {matchesOption,
+         QStringLiteral("Write to FILE, as CSV, which buy rows are offset against which sell rows, "
+                        "oldest first, and what is flagged but left unpaired."),
+         QStringLiteral("FILE")});
+}
+
+std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
+    for (const QString& option : {reportOption, matchesOption}) {
+        if (!parser.isSet(option))
+            continue;
+        const QString path = parser.value(option);
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        if (path.isEmpty() || QFileInfo(path).isDir() || !folder.isDir() || !folder.isWritable())
+            return QStringLiteral("--%1 \"%2\": not a file that can be written in a folder that exists")
+                .arg(option, path);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ReportFiles::checkEngine(const QCommandLineParser& parser, db::Engine engine) {
+    if (engine == db::Engine::Bulk && (parser.isSet(reportOption) || parser.isSet(matchesOption)))
+        return QStringLiteral(
+            "--report and --matches come from the described engine: give --engine described");
+    return std::nullopt;
+}
+
+QString engineText(db::Engine engine) {
+    return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+}
+
+ReportFiles::ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment,
+                         const QString& fromDate, const QString& toDate) {
+    if (parser.isSet(reportOption))
+        reportFile_ = std::make_unique<audit::WholeFile>(parser.value(reportOption));
+    if (parser.isSet(matchesOption))
+        matchesFile_ = std::make_unique<audit::WholeFile>(parser.value(matchesOption));
+    if (reportFile_ || matchesFile_)
+        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate,
+                                                     reportFile_ ? reportFile_->device() : nullptr,
+                                                     matchesFile_ ? matchesFile_->device() : nullptr);
+}
+
+bool ReportFiles::finish() {
+    bool ok = true;
+    for (const auto& [file, what] :
+         {std::pair{reportFile_.get(), "report"}, std::pair{matchesFile_.get(), "matches"}}) {
+        if (!file)
+            continue;
+        if (const auto problem = file->commit()) {
+            reportNote(QStringLiteral("The %1 file was not written: %2").arg(what, *problem));
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace brenvik::cli

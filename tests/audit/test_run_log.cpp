@@ -1,0 +1,190 @@
+#include "audit/RunLog.h"
+#include "flagging/ContractTables.h"
+#include "process/TradeMaster.h"
+#include "support/BrenvikProcess.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brenvik;
+
+// The run log: one JSON line per run of a command that writes, and brenvik runs to read it.
+class TestRunLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void appendsOneLinePerRun_data();
+    void appendsOneLinePerRun();
+    void runsListsTheLog();
+    void aLogThatCannotBeWrittenDoesNotStopTheRun();
+    void readingSkipsACutLine();
+};
+
+namespace {
+
+QProcessEnvironment stateIn(const QString& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", folder);
+    env.insert("BRENVIK_PASSWORD", "pw-Never-Logged-7");
+    return env;
+}
+
+QList<QJsonObject> logLines(const QString& stateFolder) {
+    QFile file(stateFolder + "/brenvik/runs.jsonl");
+    QList<QJsonObject> lines;
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            lines.append(QJsonDocument::fromJson(line).object());
+    return lines;
+}
+
+void buildTables(test::TestDatabase& database, bool withClientMaster) {
+    if (withClientMaster) {
+        test::createTradeTables(database, {"A1"});
+        test::addTrades(database,
+                        {{"A1", "CR", "01-04-2022", 100, "DL"}, {"A1", "CR", "02-04-2022", -60, "DL"}});
+    } else {
+        database.run({sample::tradeMasterTable()});
+    }
+    test::flagging::createContractTable(database, "DERIVS");
+    test::flagging::insertContractRows(database, "DERIVS", {}, "3 5 -; 4 -3 -");
+}
+
+} // namespace
+
+void TestRunLog::initTestCase() {
+    QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")), "BRENVIK_BINARY names the built brenvik");
+}
+
+void TestRunLog::appendsOneLinePerRun_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("withClientMaster");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("dates");
+    QTest::addColumn<QString>("figure"); // one of the summary's figures the line must hold
+    const QStringList process{"process", "--from", "01-04-2022", "--to", "30-04-2022"};
+    QTest::newRow("process") << process << true << "success"
+                             << "01-04-2022 to 30-04-2022"
+                             << "pairsFlagged";
+    QTest::newRow("process that fails") << process << false << "failed"
+                                        << "01-04-2022 to 30-04-2022"
+                                        << "";
+    QTest::newRow("flag-derivatives --all")
+        << QStringList{"flag-derivatives", "--table", "DERIVS", "--all"} << true << "success"
+        << ""
+        << "contractsFlagged";
+    QTest::newRow("flag-derivatives --date")
+        << QStringList{"flag-derivatives", "--table", "DERIVS", "--all", "--date", "03-04-2022"} << true
+        << "success"
+        << "trade date 03-04-2022"
+        << "rowsCut";
+}
+
+void TestRunLog::appendsOneLinePerRun() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, withClientMaster);
+    QFETCH(QString, outcome);
+    QFETCH(QString, dates);
+    QFETCH(QString, figure);
+    test::TestDatabase database;
+    buildTables(database, withClientMaster);
+    const QString state = database.folder() + "/state";
+    const test::BrenvikRun run = test::runBrenvik(
+        args + QStringList{"--data-source", database.path(), "--user", "BACKOFFICE"}, stateIn(state));
+    QCOMPARE(run.exitCode, outcome == "success" ? 0 : 1);
+    const QList<QJsonObject> lines = logLines(state);
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject& line = lines.first();
+    QCOMPARE(line["command"].toString(), args.first());
+    QCOMPARE(line["dataSource"].toString(), database.path());
+    QCOMPARE(line["databaseUser"].toString(), "BACKOFFICE");
+    QCOMPARE(line["osUser"].toString(), audit::osUserName());
+    QCOMPARE(line["outcome"].toString(), outcome);
+    QCOMPARE(line["dates"].toString(), dates);
+    QCOMPARE(line["engine"].toString(), "described");
+    const QDateTime started = QDateTime::fromString(line["started"].toString(), Qt::ISODateWithMs);
+    const QDateTime ended = QDateTime::fromString(line["ended"].toString(), Qt::ISODateWithMs);
+    QVERIFY(started.isValid() && ended.isValid() && started <= ended);
+    QVERIFY(line["durationMs"].toInteger(-1) >= 0);
+    if (!figure.isEmpty())
+        QVERIFY2(line["figures"].toObject().contains(figure), qPrintable(figure));
+    if (outcome == "failed")
+        QVERIFY2(line["message"].toString().contains("partymst"), qPrintable(line["message"].toString()));
+    QFile file(state + "/brenvik/runs.jsonl");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("pw-Never-Logged-7"));
+}
+
+void TestRunLog::runsListsTheLog() {
+    test::TestDatabase database;
+    buildTables(database, true);
+    const QString state = database.folder() + "/state";
+    const QProcessEnvironment env = stateIn(state);
+    QVERIFY(test::runBrenvik({"runs"}, env).out.startsWith("No runs in "));
+    QCOMPARE(
+        test::runBrenvik(
+            {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"}, env)
+            .exitCode,
+        0);
+    QCOMPARE(test::runBrenvik(
+                 {"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"}, env)
+                 .exitCode,
+             0);
+    // Commands that only read leave no line.
+    QCOMPARE(test::runBrenvik({"verify", "--data-source", database.path()}, env).exitCode, 0);
+
+    test::BrenvikRun all = test::runBrenvik({"runs"}, env);
+    QCOMPARE(all.exitCode, 0);
+    QStringList lines = all.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith("STARTED"));
+    QVERIFY(lines[1].contains(" process ") && lines[1].contains(" success "));
+    QVERIFY(lines[2].contains(" flag-derivatives ") && lines[2].contains("contractsFlagged=1"));
+
+    const test::BrenvikRun last = test::runBrenvik({"runs", "--last", "1"}, env);
+    lines = last.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].contains(" flag-derivatives "));
+    QCOMPARE(test::runBrenvik({"runs", "--last", "0"}, env).exitCode, 2);
+}
+
+void TestRunLog::aLogThatCannotBeWrittenDoesNotStopTheRun() {
+    test::TestDatabase database;
+    buildTables(database, true);
+    const QString notAFolder = database.folder() + "/state";
+    QFile file(notAFolder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const test::BrenvikRun run = test::runBrenvik(
+        {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"},
+        stateIn(notAFolder));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("The run log was not written"), qPrintable(run.err));
+    QVERIFY(run.out.contains("Brokerage Flag Successfully Updated"));
+}
+
+void TestRunLog::readingSkipsACutLine() {
+    QTemporaryDir dir(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/runlog-XXXXXX");
+    const QString path = dir.filePath("brenvik/runs.jsonl");
+    audit::RunRecord record;
+    record.command = "process";
+    record.outcome = audit::outcomeSuccess;
+    QVERIFY(!audit::appendRun(record, path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("{\"command\":\"proc");
+    file.close();
+    QString error;
+    const auto contents = audit::readRuns(path, error);
+    QVERIFY(contents);
+    QCOMPARE(contents->unreadableLines, 1);
+    QCOMPARE(contents->records.size(), std::size_t(1));
+    QCOMPARE(contents->records.front().command, "process");
+}
+
+QTEST_GUILESS_MAIN(TestRunLog)
+#include "test_run_log.moc"
