@@ -1,14 +1,19 @@
 #include "cli/Commands.h"
+#include "cli/Version.h"
 #include "db/Printable.h"
 
 #include <QTextStream>
+#include <functional>
+#include <map>
 
 namespace brenvik::cli {
 
 namespace {
 
-const char usage[] = R"(Usage: brenvik                 open the operator window
+const char usage[] = R"(Usage: brenvik                    open the operator window
        brenvik COMMAND [OPTIONS]  work headless
+       brenvik help COMMAND       the options of a command
+       brenvik --version          the name and version
 
 Commands:
   process           flag the cash segment over a date range (the window's Process run)
@@ -18,34 +23,57 @@ Commands:
   verify            check a flagged table against its snapshot and the matching rules
   runs              list the runs of the commands that write
 
-Run "brenvik COMMAND --help" for the options of a command.
+Run "brenvik COMMAND --help" for the options of a command; "man brenvik" for the whole manual.
 Exit status: 0 success, 1 database failure, 2 bad input.
 )";
+
+using Command = std::function<int(const QStringList&)>;
+
+const std::map<QString, Command>& commands() {
+    static const std::map<QString, Command> table{
+        {QStringLiteral("process"), runProcessCommand},
+        {QStringLiteral("flag-derivatives"), runFlagDerivativesCommand},
+        {QStringLiteral("flag-commodity"), runFlagCommodityCommand},
+        {QStringLiteral("demo"), runDemoCommand},
+        {QStringLiteral("verify"), runVerifyCommand},
+        {QStringLiteral("runs"), runRunsCommand},
+    };
+    return table;
+}
+
+int unknownCommand(const QString& command) {
+    QTextStream(stderr) << "brenvik: Unknown command '" << db::printable(command) << "'\n"
+                        << "Run 'brenvik --help' for the commands.\n";
+    return exitBadInput;
+}
+
+// "brenvik help" alone is the usage; "brenvik help COMMAND" is that command's --help.
+int help(const QStringList& topics) {
+    if (topics.isEmpty()) {
+        QTextStream(stdout) << usage;
+        return exitSuccess;
+    }
+    const auto command = commands().find(topics.first());
+    if (command == commands().end())
+        return unknownCommand(topics.first());
+    return command->second({QStringLiteral("--help")});
+}
 
 } // namespace
 
 int runCommandLine(const QStringList& args) {
     const QString command = args.value(1);
     const QStringList rest = args.mid(2);
-    if (command == QLatin1String("process"))
-        return runProcessCommand(rest);
-    if (command == QLatin1String("flag-derivatives"))
-        return runFlagDerivativesCommand(rest);
-    if (command == QLatin1String("flag-commodity"))
-        return runFlagCommodityCommand(rest);
-    if (command == QLatin1String("demo"))
-        return runDemoCommand(rest);
-    if (command == QLatin1String("verify"))
-        return runVerifyCommand(rest);
-    if (command == QLatin1String("runs"))
-        return runRunsCommand(rest);
+    if (const auto found = commands().find(command); found != commands().end())
+        return found->second(rest);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-        command == QLatin1String("help")) {
-        QTextStream(stdout) << usage;
+        command == QLatin1String("help"))
+        return help(command == QLatin1String("help") ? rest : QStringList{});
+    if (command == QLatin1String("--version") || command == QLatin1String("-V")) {
+        QTextStream(stdout) << programName << ' ' << programVersion << '\n';
         return exitSuccess;
     }
-    QTextStream(stderr) << "Unknown command \"" << db::printable(command) << "\"\n\n" << usage;
-    return exitBadInput;
+    return unknownCommand(command);
 }
 
 } // namespace brenvik::cli

@@ -2,13 +2,16 @@
 
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/JsonSummary.h"
 #include "cli/ReportFiles.h"
 #include "cli/RunLogging.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
 #include "db/RunLock.h"
 
+#include <QJsonObject>
 #include <QTextStream>
+#include <functional>
 #include <memory>
 
 namespace brenvik::cli {
@@ -40,11 +43,17 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
         parser.addOption({QStringLiteral("date"),
                           QStringLiteral("Flag the contract on this trade date only, from scratch."),
                           QStringLiteral("DD-MM-YYYY")});
-    parser.addOption({QStringLiteral("from"),
-                      QStringLiteral("From-date text of the report tag (default empty)."),
-                      QStringLiteral("F")});
-    parser.addOption({QStringLiteral("to"), QStringLiteral("To-date text of the report tag (default empty)."),
-                      QStringLiteral("T")});
+    parser.addOption({QStringLiteral("tag-from"),
+                      QStringLiteral("From-date of the report tag written into the remainder rows of cut "
+                                     "legs (default empty); it does not limit the trades flagged."),
+                      QStringLiteral("DD-MM-YYYY")});
+    parser.addOption(
+        {QStringLiteral("tag-to"),
+         QStringLiteral("To-date of the report tag (default empty); it does not limit the trades "
+                        "flagged."),
+         QStringLiteral("DD-MM-YYYY")});
+    addQuietOption(parser);
+    addJsonOption(parser);
     ReportFiles::addOptions(parser);
 }
 
@@ -132,9 +141,12 @@ QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Conn
 // The progress line of a bulk run, and how many contracts are in the table when it fails.
 class BulkProgress final : public flagging::BulkObserver {
 public:
+    explicit BulkProgress(ProgressStyle style)
+        : style_(std::move(style)) {}
     void groupsCounted(std::size_t count) override {
         total = count;
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count));
+        line_ =
+            std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count), style_);
     }
     void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
     void groupsWritten(std::size_t done) override { written = done; }
@@ -143,32 +155,43 @@ public:
     std::size_t written = 0;
 
 private:
+    ProgressStyle style_;
     std::unique_ptr<ProgressLine> line_;
     std::size_t decided_ = 0;
 };
 
-void printSummary(qint64 flagged, qint64 cut, qint64 skipped) {
-    QTextStream(stdout) << counted(flagged, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
-                        << skipped << " skipped (a key column is NULL)\n";
+QString contractsSummary(qint64 flagged, qint64 cut, qint64 skipped) {
+    return QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
+        .arg(counted(flagged, "contract"), counted(cut, "leg"))
+        .arg(skipped);
 }
 
 int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
     reportFailure(error);
-    QTextStream(stderr) << done << " of " << total
-                        << " contracts were flagged before the failure and keep their flags.\n";
+    reportNote(QStringLiteral("%1 of %2 contracts were flagged before the failure and keep their flags.")
+                   .arg(done)
+                   .arg(total));
     return exitDatabaseFailure;
 }
 
+// What a command reports at its end: the figures for --json, the text otherwise.
+using Report = std::function<int(QJsonObject figures, const QString& text)>;
+
+// The bulk engine's batches do not count the rows they change: its summary gives none.
 int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
-               const QString& date, const QString& tag) {
-    BulkProgress progress;
+               const QString& date, const QString& tag, ProgressStyle style, const Report& report) {
+    BulkProgress progress(std::move(style));
     try {
         const flagging::BulkOutcome outcome =
             flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
         progress.line().finish();
-        printSummary(static_cast<qint64>(outcome.groupsFlagged), static_cast<qint64>(outcome.legsCut),
-                     static_cast<qint64>(outcome.groupsSkipped));
-        return exitSuccess;
+        const auto flagged = static_cast<qint64>(outcome.groupsFlagged);
+        const auto cut = static_cast<qint64>(outcome.legsCut);
+        const auto skipped = static_cast<qint64>(outcome.groupsSkipped);
+        return report({{QStringLiteral("contracts"), flagged},
+                       {QStringLiteral("legsCut"), cut},
+                       {QStringLiteral("skipped"), skipped}},
+                      contractsSummary(flagged, cut, skipped));
     } catch (db::DbError& error) {
         error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
         if (progress.total != 0)
@@ -182,26 +205,36 @@ int flagInBulk(const ContractCommand& command, db::Connection& connection, const
 
 int runContractCommand(const ContractCommand& command, const QStringList& args) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Flags contracts of a %1 table.").arg(command.name));
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Flags contracts of a %1 table. The flagging covers the whole table, as the window's "
+            "operation\ndoes: every unflagged row of the contract, whatever its trade date%2.\n"
+            "--tag-from and --tag-to only give the report tag written into the remainder rows of cut "
+            "legs.")
+            .arg(command.name,
+                 command.takesDate ? QStringLiteral(" (with --date: its rows of that date)") : QString()));
     addContractOptions(parser, command.takesDate);
     addEngineOption(parser);
     if (command.addOptions)
         command.addOptions(parser);
-    if (const auto stop = parseArguments(parser, QStringLiteral("flag-") + command.name, args))
+    const QString commandName = QStringLiteral("flag-") + command.name;
+    if (const auto stop = parseArguments(parser, commandName, args))
         return *stop;
     const bool all = parser.isSet(QStringLiteral("all"));
     if (auto bad = checkContractOptions(parser, all))
-        return reportBadInput(*bad);
+        return reportUsage(commandName, *bad);
     if (command.checkOptions)
         if (auto bad = command.checkOptions(parser, all))
-            return reportBadInput(*bad);
-    if (command.takesDate && !requireRunDateOption(parser, QStringLiteral("date")))
-        return exitBadInput;
+            return reportUsage(commandName, *bad);
+    for (const char* option : {"date", "tag-from", "tag-to"})
+        if ((command.takesDate || qstrcmp(option, "date") != 0) &&
+            !requireRunDateOption(parser, commandName, QLatin1String(option)))
+            return exitBadInput;
     const std::optional<db::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
     if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
-        return reportBadInput(QStringLiteral("--engine bulk flags every contract: give --all"));
+        return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
     if (const auto bad = ReportFiles::checkEngine(parser, *engine))
@@ -209,46 +242,66 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
-        parser.value(QStringLiteral("from")) + QLatin1Char('-') + parser.value(QStringLiteral("to"));
+        parser.value(QStringLiteral("tag-from")) + QLatin1Char('-') + parser.value(QStringLiteral("tag-to"));
     const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
                              ? parser.value(QStringLiteral("date"))
                              : QString();
-    const QString fromDate = date.isNull() ? parser.value(QStringLiteral("from")) : date;
-    const QString toDate = date.isNull() ? parser.value(QStringLiteral("to")) : date;
+    const QString fromDate = date.isNull() ? parser.value(QStringLiteral("tag-from")) : date;
+    const QString toDate = date.isNull() ? parser.value(QStringLiteral("tag-to")) : date;
     CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
                       date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
                                     : QStringLiteral("trade date ") + date,
                       engineText(*engine));
     ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
     try {
+        const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
+                             engineText(*engine));
         CommandConnection opened = connect(parser);
         const auto lock = db::lockForRun(*opened.connection);
         flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
-        audit::RunReport* report = files.report();
-        if (report)
-            context.decided = [report](const flagging::GroupDecision& decision) {
-                report->decided(decision);
+        audit::RunReport* runReport = files.report();
+        if (runReport)
+            context.decided = [runReport](const flagging::GroupDecision& decision) {
+                runReport->decided(decision);
             };
         const auto flagOne = [&](const ContractArguments& contract) {
-            if (report)
-                report->beginGroup(keyOf(contract));
+            if (runReport)
+                runReport->beginGroup(keyOf(contract));
             return command.flag(context, parser, table, contract);
+        };
+        const Report report = [&](QJsonObject figures, const QString& text) {
+            figures.insert(QStringLiteral("table"), table);
+            figures.insert(QStringLiteral("message"), text);
+            if (jsonWanted(parser))
+                stamp.printJson(figures);
+            else
+                QTextStream(stdout) << text << '\n';
+            return exitSuccess;
         };
         if (!all) {
             const ContractArguments contract{
                 parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
                 parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
-            if (report && report->wantsLegDetails())
-                report->readLegDetails(*opened.connection, legsQuery(table, date, &contract));
+            if (runReport && runReport->wantsLegDetails())
+                runReport->readLegDetails(*opened.connection, legsQuery(table, date, &contract));
             const flagging::FlagOutcome outcome = flagOne(contract);
-            QTextStream(stdout) << "1 contract flagged, " << counted(outcome.legCut ? 1 : 0, "leg")
-                                << " cut\n";
+            // The database's own counts of what the statements changed: none, and there was nothing to flag.
+            const qint64 changed = static_cast<qint64>(opened.connection->rowsChanged());
+            const qint64 cut = outcome.legCut ? 1 : 0;
+            report({{QStringLiteral("contracts"), changed > 0 ? 1 : 0},
+                    {QStringLiteral("legsCut"), cut},
+                    {QStringLiteral("rowsChanged"), changed}},
+                   changed == 0
+                       ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
+                       : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
+                             .arg(counted(cut, "leg"), counted(changed, "row")));
             const bool written = files.finish();
-            log.succeeded(figuresOf(1, outcome.legCut ? 1 : 0, 0, *opened.connection));
+            log.succeeded(figuresOf(changed > 0 ? 1 : 0, cut, 0, *opened.connection));
             return written ? exitSuccess : exitDatabaseFailure;
         }
         if (*engine == db::Engine::Bulk) {
-            const int status = flagInBulk(command, *opened.connection, table, date, tag);
+            const int status =
+                flagInBulk(command, *opened.connection, table, date, tag, stderrProgress(parser), report);
             if (status == exitSuccess)
                 log.succeeded({{"statementsSent", qint64(opened.connection->statementsSent())}});
             else
@@ -256,14 +309,14 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return status;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
-        if (report) {
-            if (report->wantsLegDetails())
-                report->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
+        if (runReport) {
+            if (runReport->wantsLegDetails())
+                runReport->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
             for (const std::vector<db::Value>& key : list.skippedKeys)
-                report->skipped(key);
+                runReport->skipped(key);
         }
         const auto total = static_cast<qint64>(list.contracts.size());
-        ProgressLine progress(QStringLiteral("Contracts"), total);
+        ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
         qint64 done = 0, cut = 0;
         try {
             for (const ContractArguments& contract : list.contracts) {
@@ -273,16 +326,19 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         } catch (const db::DbError& error) {
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();
-            reportFailure(error);
-            QTextStream(stderr) << done << " of " << total
-                                << " contracts were flagged before the failure and keep their flags.\n";
+            reportPartialFailure(error, done, total);
             files.finish();
             log.failed(error.message(), figuresOf(done, cut, list.skipped, *opened.connection));
             return exitDatabaseFailure;
         }
         progress.finish();
-        QTextStream(stdout) << counted(done, "contract") << " flagged, " << counted(cut, "leg") << " cut, "
-                            << list.skipped << " skipped (a key column is NULL)\n";
+        report({{QStringLiteral("contracts"), done},
+                {QStringLiteral("legsCut"), cut},
+                {QStringLiteral("skipped"), list.skipped},
+                {QStringLiteral("rowsChanged"), static_cast<qint64>(opened.connection->rowsChanged())}},
+               contractsSummary(done, cut, list.skipped) +
+                   QStringLiteral(", %1 changed")
+                       .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
         const bool written = files.finish();
         log.succeeded(figuresOf(done, cut, list.skipped, *opened.connection));
         return written ? exitSuccess : exitDatabaseFailure;

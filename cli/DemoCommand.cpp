@@ -44,7 +44,7 @@ int runDemoCommand(const QStringList& args) {
 
     const QString dataSource = parser.value(QStringLiteral("data-source"));
     if (dataSource.isEmpty())
-        return reportBadInput(QStringLiteral("--data-source needs a PATH"));
+        return reportUsage(QStringLiteral("demo"), QStringLiteral("--data-source needs a PATH"));
     const db::ResolvedDataSource source =
         db::resolveDataSource(dataSource, db::Settings::load().dataDirectoryOrCurrent());
     if (source.kind == db::ResolvedDataSource::Kind::Odbc)

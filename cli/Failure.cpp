@@ -7,14 +7,26 @@
 
 namespace brenvik::cli {
 
+// Every message of the command line starts with the program's name, as other command-line tools' do.
+constexpr char prefix[] = "brenvik: ";
+
 int reportFailure(const db::DbError& error) {
-    QTextStream(stderr) << error.message() << "\n";
+    QTextStream(stderr) << prefix << error.message() << "\n";
     return error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitDatabaseFailure;
 }
 
 int reportBadInput(const QString& message) {
-    QTextStream(stderr) << db::printableMessage(message) << "\n";
+    QTextStream(stderr) << prefix << db::printableMessage(message) << "\n";
     return exitBadInput;
+}
+
+int reportUsage(const QString& command, const QString& message) {
+    return reportBadInput(message +
+                          QStringLiteral("\nRun 'brenvik %1 --help' for its options.").arg(command));
+}
+
+void reportNote(const QString& message) {
+    QTextStream(stderr) << prefix << message << "\n";
 }
 
 } // namespace brenvik::cli

@@ -11,5 +11,10 @@ namespace brenvik::cli {
 int reportFailure(const db::DbError& error);
 // Reports bad input on stderr and returns the exit status for it.
 int reportBadInput(const QString& message);
+// Reports a wrong use of a command's options (unknown, missing, in conflict) with where to read about
+// them, and returns the exit status for bad input.
+int reportUsage(const QString& command, const QString& message);
+// A further line about the failure just reported.
+void reportNote(const QString& message);
 
 } // namespace brenvik::cli

@@ -9,6 +9,25 @@
 
 namespace brenvik::cli {
 
+namespace {
+
+// Qt names an unknown option without its dashes, and splits "-force" into the short options f, o, r, c
+// and e: find the word as it was typed ("--bogus", "-x", "-force", "--to" of "--to=...").
+QString asTyped(const QString& name, const QStringList& args) {
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--"))
+            break;
+        const QString typed = arg.section(QLatin1Char('='), 0, 0);
+        if (typed.startsWith(QLatin1String("--"))
+                ? typed.mid(2) == name
+                : typed.startsWith(QLatin1Char('-')) && name.size() == 1 && typed.mid(1).contains(name))
+            return typed;
+    }
+    return QLatin1Char('-') + name;
+}
+
+} // namespace
+
 void addConnectionOptions(QCommandLineParser& parser) {
     parser.addOption(
         {QStringLiteral("data-source"),
@@ -28,9 +47,14 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
-    if (!parser.parse(QStringList{QStringLiteral("brenvik ") + command} + args))
-        return reportBadInput(parser.errorText() +
-                              QStringLiteral("\nRun \"brenvik %1 --help\".").arg(command));
+    if (!parser.parse(QStringList{QStringLiteral("brenvik ") + command} + args)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return reportUsage(
+            command,
+            unknown.isEmpty()
+                ? parser.errorText()
+                : QStringLiteral("Unknown option '%1'").arg(db::printable(asTyped(unknown.first(), args))));
+    }
     if (parser.isSet(help)) {
         // Qt names only the program in its usage line; name the command too.
         QString text = parser.helpText();
@@ -40,26 +64,27 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
         return exitSuccess;
     }
     if (!parser.positionalArguments().isEmpty())
-        return reportBadInput(QStringLiteral("Unexpected argument \"%1\"")
-                                  .arg(db::printable(parser.positionalArguments().first())));
+        return reportUsage(command, QStringLiteral("Unexpected argument \"%1\"")
+                                        .arg(db::printable(parser.positionalArguments().first())));
     return std::nullopt;
 }
 
-bool requireOptions(const QCommandLineParser& parser, const QStringList& names) {
+bool requireOptions(const QCommandLineParser& parser, const QString& command, const QStringList& names) {
     for (const QString& name : names) {
         if (parser.value(name).isEmpty()) {
-            reportBadInput(QStringLiteral("Missing --%1").arg(name));
+            reportUsage(command, QStringLiteral("Missing --%1").arg(name));
             return false;
         }
     }
     return true;
 }
 
-bool requireRunDateOption(const QCommandLineParser& parser, const QString& name, Presence presence) {
+bool requireRunDateOption(const QCommandLineParser& parser, const QString& command, const QString& name,
+                          Presence presence) {
     if (!parser.isSet(name)) {
         if (presence == Presence::Optional)
             return true;
-        reportBadInput(QStringLiteral("Missing --%1").arg(name));
+        reportUsage(command, QStringLiteral("Missing --%1").arg(name));
         return false;
     }
     const QString text = parser.value(name);

@@ -19,13 +19,13 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
 
 // Options that must be given: prints "Missing --x" on stderr and returns false when one is absent or
 // given empty.
-bool requireOptions(const QCommandLineParser& parser, const QStringList& names);
+bool requireOptions(const QCommandLineParser& parser, const QString& command, const QStringList& names);
 
 // A date option that must be a run date (DD-MM-YYYY, a real day) where it is given, an empty value
 // included, as an empty date box is: prints "Invalid Date" with the option and its text on stderr and
 // returns false when it is not. A required option that is absent is "Missing --x".
 enum class Presence { Optional, Required };
-bool requireRunDateOption(const QCommandLineParser& parser, const QString& name,
+bool requireRunDateOption(const QCommandLineParser& parser, const QString& command, const QString& name,
                           Presence presence = Presence::Optional);
 
 // --engine described|bulk, defaulting to the setting process/engine.

@@ -2,14 +2,16 @@
 #include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/JsonSummary.h"
 #include "cli/ReportFiles.h"
 #include "cli/RunLogging.h"
 #include "cli/StopSignals.h"
 #include "db/DbError.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
-#include "process/StagedFlags.h"
+#include "process/RunReport.h"
 
+#include <QJsonObject>
 #include <QTextStream>
 #include <memory>
 
@@ -17,15 +19,16 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr (on a terminal only), one step per pair; a stop signal ends the run after
-// the current pair.
+// The progress line on stderr, one step per pair; a stop signal ends the run after the current pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
-    explicit ProgressObserver(const StopSignals& stopSignals)
-        : stopSignals_(stopSignals) {}
-    bool wantsPairCount() const override { return ProgressLine::shown(); }
+    ProgressObserver(ProgressStyle style, const StopSignals& stopSignals)
+        : style_(std::move(style))
+        , stopSignals_(stopSignals) {}
+    // The bulk engine counts the pairs only for a progress line.
+    bool wantsPairCount() const override { return style_.mode != ProgressStyle::Mode::Quiet; }
     void pairsListed(std::size_t total) override {
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total));
+        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
     }
     void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
     bool stopRequested() override { return stopSignals_.received() != 0; }
@@ -39,25 +42,19 @@ public:
     }
 
 private:
+    ProgressStyle style_;
     const StopSignals& stopSignals_;
     std::unique_ptr<ProgressLine> line_;
 };
 
-void printSummary(const process::ProcessSummary& run, const process::StagedFlags& flags,
-                  quint64 statementsSent) {
-    QTextStream out(stdout);
-    out << "Pairs marked whole 'DL' (sum zero): " << run.groupsMarked << "\n"
-        << "Pairs listed:           " << run.pairsListed << "\n"
-        << "Pairs flagged:          " << run.pairsFlagged << "\n"
-        << "Pairs skipped (NULL client code or scrip): " << run.pairsSkipped << "\n"
-        << "Rows flagged 'DL':      " << flags.DL << "\n"
-        << "Rows flagged 'SP':      " << flags.SP << "\n"
-        << "Rows flagged 'NN':      " << flags.NN << "\n"
-        << "Rows left unflagged:    " << flags.unflagged << "\n"
-        << "Rows cut:               " << run.legsCut << "\n"
-        << "Archive table:          " << run.archiveTable << "\n"
-        << "Statements sent:        " << statementsSent << "\n"
-        << "Brokerage Flag Successfully Updated\n";
+// The report's figures as JSON, under the keys of its items, with the dates of the run.
+QJsonObject reportObject(const process::RunReport& report, const process::RunContext& context) {
+    QJsonObject object{{QStringLiteral("from"), context.fromDate},
+                       {QStringLiteral("to"), context.toDate},
+                       {QStringLiteral("message"), QLatin1String(process::successMessage)}};
+    for (const process::ReportItem& item : process::reportItems(report))
+        object.insert(QLatin1String(item.key), QJsonValue::fromVariant(item.value));
+    return object;
 }
 
 QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
@@ -77,7 +74,8 @@ const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
     "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
     "the\n"
-    "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout.\n"
+    "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
+    "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
     "130 or 143 stopped by SIGINT or SIGTERM after the current pair (no archive table).";
 
@@ -94,13 +92,16 @@ int runProcessCommand(const QStringList& args) {
                       QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
                                      "archive table)."),
                       QStringLiteral("DD-MM-YYYY")});
+    addJsonOption(parser);
+    addQuietOption(parser);
     ReportFiles::addOptions(parser);
     addEngineOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
-    if (!requireOptions(parser, {QStringLiteral("data-source")}) ||
-        !requireRunDateOption(parser, QStringLiteral("from"), Presence::Required) ||
-        !requireRunDateOption(parser, QStringLiteral("to"), Presence::Required))
+    const QString command = QStringLiteral("process");
+    if (!requireOptions(parser, command, {QStringLiteral("data-source")}) ||
+        !requireRunDateOption(parser, command, QStringLiteral("from"), Presence::Required) ||
+        !requireRunDateOption(parser, command, QStringLiteral("to"), Presence::Required))
         return exitBadInput;
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
@@ -119,11 +120,13 @@ int runProcessCommand(const QStringList& args) {
     }
     CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
                       engineText(*engine));
+    const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
+                         engineText(*engine));
     try {
         CommandConnection command = connect(parser);
         db::Connection& connection = *command.connection;
         const StopSignals stopSignals;
-        ProgressObserver progress(stopSignals);
+        ProgressObserver progress(stderrProgress(parser), stopSignals);
         ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
         audit::ReportedRun reported(files.report(), progress);
         process::RunContext context(connection, fromDate, toDate, reported.observer());
@@ -133,19 +136,21 @@ int runProcessCommand(const QStringList& args) {
             const process::ProcessSummary summary = run.run(context);
             if (summary.stopped) {
                 progress.interrupt();
-                QTextStream(stderr) << "stopped after " << summary.pairsFlagged + summary.pairsSkipped
-                                    << " of " << summary.pairsListed
-                                    << " pairs: no archive table was written\n";
+                reportNote(QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")
+                               .arg(summary.pairsFlagged + summary.pairsSkipped)
+                               .arg(summary.pairsListed));
                 files.finish();
                 log.stopped(figuresOf(summary, nullptr, connection.statementsSent()));
                 return stopSignals.exitStatus();
             }
             progress.finish();
-            const process::StagedFlags flags = process::countStagedFlags(connection);
-            printSummary(summary, flags, connection.statementsSent());
+            const process::RunReport report = process::reportRun(connection, context);
+            if (jsonWanted(parser))
+                stamp.printJson(reportObject(report, context));
+            else
+                QTextStream(stdout) << process::reportText(report);
             const bool written = files.finish();
-            const QJsonObject figures = figuresOf(summary, &flags, connection.statementsSent());
-            log.succeeded(figures);
+            log.succeeded(figuresOf(summary, &report.flags, report.statementsSent));
             return written ? exitSuccess : exitDatabaseFailure;
         } catch (const db::DbError& error) {
             progress.interrupt();

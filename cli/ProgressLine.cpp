@@ -1,6 +1,10 @@
 #include "cli/ProgressLine.h"
 
-#include <cstdio>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace brenvik::cli {
@@ -13,61 +17,105 @@ QString formatSeconds(double seconds) {
                      : QStringLiteral("%1m%2s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace
-
-bool ProgressLine::shown() {
-    return isatty(STDERR_FILENO) == 1;
+int terminalColumns(FILE* stream) {
+    winsize size{};
+    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS");
+    return columns > 0 ? columns : 80;
 }
 
-ProgressLine::ProgressLine(QString what, qint64 total)
+} // namespace
+
+void addQuietOption(QCommandLineParser& parser) {
+    parser.addOption(
+        {QStringLiteral("quiet"), QStringLiteral("No progress line, on a terminal or in a log.")});
+}
+
+ProgressStyle stderrProgress(const QCommandLineParser& parser) {
+    ProgressStyle style;
+    if (!parser.isSet(QStringLiteral("quiet")))
+        style.mode = isatty(STDERR_FILENO) == 1 ? ProgressStyle::Mode::Terminal : ProgressStyle::Mode::Log;
+    return style;
+}
+
+ProgressLine::ProgressLine(QString what, qint64 total, ProgressStyle style)
     : what_(std::move(what))
     , total_(total)
-    , enabled_(shown()) {
-    clock_.start();
+    , style_(std::move(style)) {
+    if (!style_.clock) {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        style_.clock = [timer] { return timer->elapsed(); };
+    }
+    if (!style_.columns)
+        style_.columns = [stream = style_.stream] { return terminalColumns(stream); };
 }
 
 void ProgressLine::update(qint64 done) {
-    if (!enabled_)
-        return;
-    const qint64 now = clock_.elapsed();
-    if (now - lastDrawMs_ < 200 && done < total_)
-        return;
-    lastDrawMs_ = now;
-    draw(done);
+    switch (style_.mode) {
+    case ProgressStyle::Mode::Terminal:
+        if (style_.clock() - lastDrawMs_ >= redrawMs || done >= total_)
+            draw(done);
+        break;
+    case ProgressStyle::Mode::Log:
+        if (style_.clock() - lastLogMs_ >= logEveryMs)
+            log(done);
+        break;
+    case ProgressStyle::Mode::Quiet:
+        break;
+    }
 }
 
 void ProgressLine::finish() {
-    if (!enabled_)
-        return;
-    if (drawn_ != total_)
-        draw(total_);
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
-    drawn_ = -1;
+    if (style_.mode == ProgressStyle::Mode::Terminal) {
+        if (drawn_ != total_)
+            draw(total_);
+        write(QStringLiteral("\n"));
+        drawn_ = -1;
+    } else if (style_.mode == ProgressStyle::Mode::Log && logged_ > 0) {
+        log(total_); // a log that showed the run going shows it ending
+    }
 }
 
 void ProgressLine::interrupt() {
-    if (!enabled_ || drawn_ < 0)
+    if (style_.mode != ProgressStyle::Mode::Terminal || drawn_ < 0)
         return;
-    std::fputs("\n", stderr);
-    std::fflush(stderr);
+    write(QStringLiteral("\n"));
     drawn_ = -1;
 }
 
-void ProgressLine::draw(qint64 done) {
-    const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
+// The longest of these that fits: with the rate and the time left, with the time left, the counts alone.
+QString ProgressLine::text(qint64 done, int width) const {
+    const double seconds = static_cast<double>(style_.clock()) / 1000.0;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const QString counts = QStringLiteral("%1 %2 of %3").arg(what_).arg(done).arg(total_);
     const QString left =
         rate > 0 ? formatSeconds(static_cast<double>(total_ - done) / rate) : QStringLiteral("?");
-    const QString line = QStringLiteral("\r%1 %2 of %3, %4/s, %5 left\x1b[K")
-                             .arg(what_)
-                             .arg(done)
-                             .arg(total_)
-                             .arg(rate, 0, 'f', 0)
-                             .arg(left);
-    std::fputs(line.toLocal8Bit().constData(), stderr);
-    std::fflush(stderr);
+    for (const QString& line :
+         {QStringLiteral("%1, %2/s, %3 left").arg(counts).arg(rate, 0, 'f', 0).arg(left),
+          QStringLiteral("%1, %2 left").arg(counts, left), counts})
+        if (line.size() <= width)
+            return line;
+    return counts.left(width);
+}
+
+void ProgressLine::draw(qint64 done) {
+    lastDrawMs_ = style_.clock();
+    // One column short of the width: a line that fills it would take the cursor onto the next.
+    write(QStringLiteral("\r") + text(done, std::max(1, style_.columns() - 1)) + QStringLiteral("\x1b[K"));
     drawn_ = done;
+}
+
+void ProgressLine::log(qint64 done) {
+    lastLogMs_ = style_.clock();
+    ++logged_;
+    write(text(done, INT_MAX) + QLatin1Char('\n'));
+}
+
+void ProgressLine::write(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), style_.stream);
+    std::fflush(style_.stream);
 }
 
 } // namespace brenvik::cli

@@ -1,31 +1,53 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QCommandLineParser>
 #include <QString>
+#include <cstdio>
+#include <functional>
 
 namespace brenvik::cli {
 
-// A progress line on stderr, redrawn in place: done of total, rate, time left. Silent when stderr is not
-// a terminal.
+// How a progress line is written: on a terminal, redrawn in place and cut to the terminal's width so that
+// it never wraps; in a log (stderr not a terminal, as under cron), as a plain line every 10 seconds once a
+// run has gone on that long; with --quiet, not at all.
+struct ProgressStyle {
+    enum class Mode { Terminal, Log, Quiet };
+    Mode mode = Mode::Quiet;
+    FILE* stream = stderr;
+    std::function<int()> columns;  // Terminal: the width now (that of the stream's terminal unless set)
+    std::function<qint64()> clock; // milliseconds since the start (a steady clock unless set)
+};
+
+// --quiet: no progress line.
+void addQuietOption(QCommandLineParser& parser);
+// The style for stderr: Quiet with --quiet, else Terminal or Log as stderr is a terminal or not.
+ProgressStyle stderrProgress(const QCommandLineParser& parser);
+
+// A progress line: done of total, rate, time left.
 class ProgressLine {
 public:
-    ProgressLine(QString what, qint64 total);
-    // Whether a progress line would be drawn (stderr is a terminal).
-    static bool shown();
+    static constexpr qint64 redrawMs = 200;     // on a terminal
+    static constexpr qint64 logEveryMs = 10000; // in a log
+
+    ProgressLine(QString what, qint64 total, ProgressStyle style);
     void update(qint64 done);
     void finish();
     // Ends a line cut short by a failure, so that the error starts on a line of its own.
     void interrupt();
 
 private:
+    QString text(qint64 done, int width) const;
     void draw(qint64 done);
+    void log(qint64 done);
+    void write(const QString& text);
 
     QString what_;
     qint64 total_;
-    bool enabled_;
-    QElapsedTimer clock_;
-    qint64 lastDrawMs_ = -1000;
-    qint64 drawn_ = -1; // the count on the line, -1 before the first draw
+    ProgressStyle style_;
+    qint64 lastDrawMs_ = -redrawMs;
+    qint64 drawn_ = -1; // the count on the terminal's line, -1 before the first draw
+    qint64 lastLogMs_ = 0;
+    qint64 logged_ = 0; // lines written to the log
 };
 
 } // namespace brenvik::cli

@@ -1,4 +1,5 @@
 #include "cli/ReportFiles.h"
+#include "cli/Failure.h"
 
 #include "audit/ReportingRun.h"
 
@@ -71,7 +72,7 @@ bool ReportFiles::finish() {
         if (!file)
             continue;
         if (const auto problem = file->commit()) {
-            QTextStream(stderr) << "The " << what << " file was not written: " << *problem << "\n";
+            reportNote(QStringLiteral("The %1 file was not written: %2").arg(what, *problem));
             ok = false;
         }
     }

@@ -1,4 +1,5 @@
 #include "cli/RunLogging.h"
+#include "cli/Failure.h"
 
 #include "db/Settings.h"
 
@@ -43,8 +44,8 @@ void CommandRunLog::finish(const QString& outcome, const QJsonObject& figures, c
         return;
     finished_ = true;
     if (const auto problem = timer_.finish(outcome, figures, message))
-        QTextStream(stderr) << "The run log was not written (" << *problem
-                            << "); the run itself is not affected.\n";
+        reportNote(QStringLiteral("The run log was not written (%1); the run itself is not affected.")
+                       .arg(*problem));
 }
 
 } // namespace brenvik::cli

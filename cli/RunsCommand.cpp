@@ -34,7 +34,7 @@ int runRunsCommand(const QStringList& args) {
     QString error;
     const auto contents = audit::readRuns(path, error);
     if (!contents) {
-        QTextStream(stderr) << "The run log " << error << "\n";
+        reportNote(QStringLiteral("The run log %1").arg(error));
         return exitDatabaseFailure;
     }
     std::vector<audit::RunRecord> records = contents->records;
@@ -46,8 +46,9 @@ int runRunsCommand(const QStringList& args) {
     else
         out << audit::runsTable(records);
     if (contents->unreadableLines > 0)
-        QTextStream(stderr) << contents->unreadableLines << " line(s) of " << path
-                            << " are not a run record and were left out.\n";
+        reportNote(QStringLiteral("%1 line(s) of %2 are not a run record and were left out.")
+                       .arg(contents->unreadableLines)
+                       .arg(path));
     return exitSuccess;
 }
 

@@ -59,7 +59,7 @@ int runVerifyCommand(const QStringList& args) {
          QStringLiteral("T")});
     if (const auto stop = parseArguments(parser, QStringLiteral("verify"), args))
         return *stop;
-    if (!requireOptions(parser, {QStringLiteral("data-source")}))
+    if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
         return exitBadInput;
     const QString table = parser.value(QStringLiteral("table"));
     if (parser.isSet(QStringLiteral("table")) && !db::isPlainIdentifier(table))

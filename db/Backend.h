@@ -14,7 +14,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual void execute(const QString& sql) = 0;
+    // Returns the rows the statement changed as the database reports them (-1 where it does not tell).
+    virtual qint64 execute(const QString& sql) = 0;
     virtual ResultSet query(const QString& sql) = 0;
     // A query read as it is walked. The stream must be closed before the backend.
     virtual std::unique_ptr<RowStream> stream(const QString& sql) = 0;

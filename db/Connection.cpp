@@ -23,9 +23,12 @@ void Connection::record(const QString& sql) {
         trace_(sql);
 }
 
-void Connection::execute(const QString& sql) {
+qint64 Connection::execute(const QString& sql) {
     record(sql);
-    backend_->execute(sql);
+    const qint64 changed = backend_->execute(sql);
+    if (changed > 0)
+        rowsChanged_ += static_cast<quint64>(changed);
+    return changed;
 }
 
 ResultSet Connection::query(const QString& sql) {

@@ -19,7 +19,9 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void execute(const QString& sql);
+    // Returns the rows the statement changed, as the database reports them with it (-1 where it does
+    // not tell, as for DDL over ODBC).
+    qint64 execute(const QString& sql);
     ResultSet query(const QString& sql);
     // A query read as it is walked (see RowStream). Close it before the connection.
     StreamedResult stream(const QString& sql);
@@ -40,6 +42,8 @@ public:
     void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
     // How many statements, queries and batches were sent (round trips), for summaries and benchmarks.
     quint64 statementsSent() const { return statementsSent_; }
+    // The rows all statements so far changed, by the database's own counts.
+    quint64 rowsChanged() const { return rowsChanged_; }
 
     QString description() const { return backend_->description(); }
     QString databaseFile() const { return backend_->databaseFile(); }
@@ -50,6 +54,7 @@ private:
     TraceHook trace_;
     bool inTransaction_ = false;
     quint64 statementsSent_ = 0;
+    quint64 rowsChanged_ = 0;
 };
 
 } // namespace brenvik::db

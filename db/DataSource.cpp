@@ -11,15 +11,37 @@
 
 namespace brenvik::db {
 
+namespace {
+
+// Where the name was looked for: among the ODBC data sources (unless it is a path), then as a file.
+QString notFound(const QString& name, const ResolvedDataSource& source) {
+    if (name.isEmpty())
+        return QStringLiteral("No data source given");
+    QStringList where;
+    if (!name.contains(QLatin1Char('/')))
+        where << QStringLiteral("no ODBC data source %1").arg(printable(name));
+    if (!source.dataDirectory.isEmpty() && !QFileInfo(source.dataDirectory).isDir())
+        where << QStringLiteral("no data directory %1 (the setting dataDirectory)")
+                     .arg(printable(source.dataDirectory));
+    else
+        where << QStringLiteral("no file %1").arg(printable(source.embeddedPath));
+    return QStringLiteral("Data source %1 not found: %2")
+        .arg(printable(name), where.join(QStringLiteral(", and ")));
+}
+
+} // namespace
+
 ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory) {
     if (!name.isEmpty() && odbcDataSourceExists(name))
-        return {ResolvedDataSource::Kind::Odbc, name, {}};
-    QString path = name;
-    if (!name.contains(QLatin1Char('/')) && !name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
-        // Joined by hand: QDir::filePath would take a name starting with ':' for a Qt resource path.
-        path = QDir::cleanPath(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory) +
-               QLatin1Char('/') + name + QLatin1String(".db");
-    return {ResolvedDataSource::Kind::Embedded, {}, path};
+        return {ResolvedDataSource::Kind::Odbc, name, {}, {}};
+    if (name.contains(QLatin1Char('/')) || name.endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        return {ResolvedDataSource::Kind::Embedded, {}, name, {}};
+    const QString directory = QDir::cleanPath(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory);
+    // Joined by hand: QDir::filePath would take a name starting with ':' for a Qt resource path.
+    return {ResolvedDataSource::Kind::Embedded,
+            {},
+            directory + QLatin1Char('/') + name + QLatin1String(".db"),
+            directory};
 }
 
 bool odbcDataSourceExists(const QString& name) {
@@ -40,7 +62,7 @@ std::unique_ptr<Connection> openConnection(const QString& connectionString,
     if (source.kind == ResolvedDataSource::Kind::Odbc)
         return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
     if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())
-        throw DbError::badInput(QStringLiteral("Data source %1 not found").arg(printable(parts.dataSource)));
+        throw DbError::badInput(notFound(parts.dataSource, source));
     return std::make_unique<Connection>(sqlite::openBackend(source.embeddedPath));
 }
 

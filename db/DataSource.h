@@ -13,15 +13,17 @@ namespace brenvik::db {
 struct ResolvedDataSource {
     enum class Kind { Odbc, Embedded };
     Kind kind;
-    QString odbcName;     // Kind::Odbc
-    QString embeddedPath; // Kind::Embedded, whether or not the file exists
+    QString odbcName;      // Kind::Odbc
+    QString embeddedPath;  // Kind::Embedded, whether or not the file exists
+    QString dataDirectory; // Kind::Embedded: the folder NAME.db was looked for in; empty for a path
 };
 
 ResolvedDataSource resolveDataSource(const QString& name, const QString& dataDirectory);
 bool odbcDataSourceExists(const QString& name);
 
-// Opens the connection a connection string names. A missing embedded file is the error
-// "Data source NAME not found"; connecting never creates a database.
+// Opens the connection a connection string names. A missing embedded file is the error (bad input)
+// "Data source NAME not found: " and where it was looked for: "no ODBC data source NAME, and no file
+// PATH", or the data directory that is not there. Connecting never creates a database.
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory);
 // The same, the data source already resolved (Connect resolves it once, to know whether to ask for a
 // password).

@@ -12,9 +12,17 @@ Settings Settings::load() {
                     QStringLiteral("brenvik"));
     Settings settings;
     settings.userId = store.value(QStringLiteral("database/userId"), settings.userId).toString();
-    settings.dataDirectory = store.value(QStringLiteral("database/dataDirectory")).toString();
+    settings.dataDirectory = withHome(store.value(QStringLiteral("database/dataDirectory")).toString());
     settings.engine = store.value(QStringLiteral("process/engine"), settings.engine).toString();
     return settings;
+}
+
+QString withHome(const QString& path) {
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
 }
 
 QString Settings::dataDirectoryOrCurrent() const {

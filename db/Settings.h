@@ -16,7 +16,7 @@ std::optional<Engine> engineNamed(const QString& name);
 // among them: it comes from the environment (BRENVIK_PASSWORD) or a prompt, and is never written down.
 struct Settings {
     QString userId = QStringLiteral("SYSADM");
-    QString dataDirectory;                        // empty: the working directory
+    QString dataDirectory;                        // empty: the working directory; "~" at its start: home
     QString engine = QStringLiteral("described"); // process/engine, as written; see engineNamed
 
     static Settings load();
@@ -25,6 +25,9 @@ struct Settings {
     Engine processEngine() const;
 };
 
-QString passwordFromEnvironment(); // empty when BRENVIK_PASSWORD is not set
+QString passwordFromEnvironment();
+
+// A path with "~" or "~/" at its start read as the home folder, as a shell reads it.
+QString withHome(const QString& path); // empty when BRENVIK_PASSWORD is not set
 
 } // namespace brenvik::db

@@ -94,6 +94,13 @@ void Form1::createControls() {
     Command1 = button("Command1", QStringLiteral("Process"), 1320, 2040, 1335, 255);
     Text5->setEnabled(false);
     Text6->setEnabled(false);
+    // A run writes a code and a scrip into these for every pair: laid out without shaping (plain Latin
+    // text looks the same), each write costs a fraction of what it would.
+    for (QLineEdit* box : {Text5, Text6}) {
+        QFont font = box->font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        box->setFont(font);
+    }
 
     // In the free space below "Process"; shown only while a run works, with the count of pairs rather
     // than a percentage, so that the operator sees how much work is left.
@@ -101,6 +108,10 @@ void Form1::createControls() {
     place(runProgress_, "runProgress", 120, 2430, 7410, 255);
     runProgress_->setFormat(QStringLiteral("%v of %m pairs"));
     runProgress_->hide();
+    // In the same space after a run, until the next: what the run did, the whole report as its tooltip.
+    runSummary_ = label("runSummary", QString(), 120, 2340, 7410, 420);
+    runSummary_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    runSummary_->hide();
 
     // From the from-date, Tab goes to "Process" with the to-date already filled in.
     setTabOrder(Text1, Command5);
@@ -132,12 +143,16 @@ void Form1::Text2_LostFocus() {
 }
 
 void Form1::Command5_Click() {
+    // The connection held before is released: until a new one opens, the window is not connected.
     CON1.reset();
+    Label3->clear();
+    Label3->setToolTip(QString());
     try {
         const db::ConnectTarget target = db::connectTarget(Text1->text());
         CON1 = db::connect(target, askPassword_, openConnection_);
         if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
+            Label3->setToolTip(CON1->description()); // the caption stays "Form1"
             connectedTo_ = {target.dataSource.trimmed(), target.userId};
         }
     } catch (const db::DbError& error) {
@@ -153,10 +168,10 @@ void Form1::setInputsEnabled(bool enabled) {
 }
 
 void Form1::showCurrentPair(const QString& clientCode, const QString& scrip) {
-    Text5->setText(clientCode);
+    // A client's pairs come one after another: its code need not be laid out again for each.
+    if (Text5->text() != clientCode)
+        Text5->setText(clientCode);
     Text6->setText(scrip);
-    Text5->repaint();
-    Text6->repaint();
 }
 
 } // namespace brenvik::ui

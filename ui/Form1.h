@@ -18,6 +18,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace brenvik::process {
+struct RunReport;
+}
+
 namespace brenvik::ui {
 
 // The operator window. Besides its controls it owns the shared state of the program: the one
@@ -75,10 +79,16 @@ public:
     void file_LostFocus();
     void Text2_LostFocus();
 
-    // For the Process run: lock the operator's inputs while it works, and show where it is at once.
+    // For the Process run: lock the operator's inputs while it works, and show where it is; the run
+    // paints Text5, Text6 and the bar at the pace of the screen, by the paint clock (a steady clock unless
+    // set).
     void setInputsEnabled(bool enabled);
     void showCurrentPair(const QString& clientCode, const QString& scrip);
+    using PaintClock = std::function<qint64()>;
+    void setPaintClock(PaintClock clock) { paintClock_ = std::move(clock); }
+    const PaintClock& paintClock() const { return paintClock_; }
     QProgressBar* progressBar() const { return runProgress_; }
+    QLabel* runSummary() const { return runSummary_; }
     bool processRunning() const { return processRunning_; }
     // Asked when the window is closed during a Process run; true stops the run after the current pair
     // (a question box unless set).
@@ -107,13 +117,16 @@ protected:
 
 private:
     void createControls();
+    void showReport(const process::RunReport& report);
 
     MessageBoxSink messageBoxes_;
     MessageSink* messages_;
     ConnectionOpener openConnection_;
     PasswordPrompt askPassword_;
     QProgressBar* runProgress_;
+    QLabel* runSummary_;
     StopQuestion askToStop_;
+    PaintClock paintClock_;
     bool processRunning_ = false;
     bool stopAfterPair_ = false;
     bool closeAfterRun_ = false;

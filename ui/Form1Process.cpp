@@ -5,16 +5,20 @@
 #include "db/Settings.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
+#include "process/RunReport.h"
 #include "ui/Form1.h"
+#include "ui/PacedPainting.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QTextStream>
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace brenvik::ui {
 
@@ -24,13 +28,16 @@ int progressValue(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
-// Shows each pair in Text5 and Text6 at once, moves the progress bar, and lets the window handle its
-// messages after every pair: the only moment the operator can act during a run.
+// Writes each pair into Text5 and Text6, moves the progress bar, and lets the window handle its messages
+// after every pair: the only moment the operator can act during a run. The three are painted at the pace
+// of the screen: a paint for every pair would take most of the run's time.
 class WindowProgress final : public process::ProcessObserver {
 public:
     WindowProgress(Form1& window, const bool& stopAfterPair)
         : window_(window)
-        , stopAfterPair_(stopAfterPair) {}
+        , stopAfterPair_(stopAfterPair)
+        , painting_(std::in_place, QList<QWidget*>{window.Text5, window.Text6, window.progressBar()},
+                    window.paintClock()) {}
 
     void pairsListed(std::size_t total) override {
         window_.progressBar()->setRange(0, progressValue(total));
@@ -38,16 +45,21 @@ public:
     }
     void pairStarted(const QString& client, const QString& scrip, std::size_t, std::size_t) override {
         window_.showCurrentPair(client, scrip);
+        painting_->changed();
     }
     void pairFinished(std::size_t done, std::size_t) override {
         window_.progressBar()->setValue(progressValue(done));
+        painting_->changed();
         QCoreApplication::processEvents();
     }
     bool stopRequested() override { return stopAfterPair_; }
+    // Paints the last state and lets the three update as usual again.
+    void endPainting() { painting_.reset(); }
 
 private:
     Form1& window_;
     const bool& stopAfterPair_;
+    std::optional<PacedPainting> painting_;
 };
 
 } // namespace
@@ -80,10 +92,13 @@ void Form1::Command1_Click() {
     stopAfterPair_ = false;
     closeAfterRun_ = false;
     setInputsEnabled(false);
+    runSummary_->clear();
+    runSummary_->hide();
     runProgress_->setValue(0);
     runProgress_->show();
     const auto endRun = [this] {
         runProgress_->hide();
+        runSummary_->setVisible(!runSummary_->text().isEmpty()); // a finished run's report
         setInputsEnabled(true);
         processRunning_ = false;
     };
@@ -97,13 +112,15 @@ void Form1::Command1_Click() {
     reported.attach(run);
     run.flagging.reportTag = [this] { return reportTag(); };
     run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
-    QString text = QStringLiteral("Brokerage Flag Successfully Updated");
+    QString text = QLatin1String(process::successMessage);
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
     QString failure;
     try {
         const process::ProcessSummary summary =
             process::ProcessRun(reported.steps(process::stepsFor(engine))).run(run);
+        if (!summary.stopped)
+            showReport(process::reportRun(*CON1, run));
         if (summary.stopped) {
             text = QStringLiteral(
                        "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
@@ -123,6 +140,7 @@ void Form1::Command1_Click() {
     for (const QString& problem : notWritten)
         QTextStream(stderr) << problem << "\n";
     rs = std::move(run.results); // the run's result set, as the run left it
+    progress.endPainting();      // the last pair on show before any message box opens
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);
@@ -130,6 +148,11 @@ void Form1::Command1_Click() {
         messages().show(notWritten.join(QLatin1Char('\n')), QString(), MessageIcon::Warning);
     if (closeAfterRun_)
         close();
+}
+
+void Form1::showReport(const process::RunReport& report) {
+    runSummary_->setText(process::reportBrief(report));
+    runSummary_->setToolTip(process::reportText(report).trimmed());
 }
 
 // Closing the window during a run would pull the connection from under it: ask to stop after the current

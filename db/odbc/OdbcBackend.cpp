@@ -90,7 +90,7 @@ public:
         QSqlDatabase::removeDatabase(connectionName_);
     }
 
-    void execute(const QString& sql) override { run(sql); }
+    qint64 execute(const QString& sql) override { return run(sql).numRowsAffected(); }
 
     ResultSet query(const QString& sql) override {
         QSqlQuery q = run(sql);

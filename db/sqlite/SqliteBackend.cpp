@@ -154,16 +154,21 @@ public:
             removeOrphanedCompanions();
     }
 
-    void execute(const QString& sql) override {
+    qint64 execute(const QString& sql) override {
         if (handleSequenceCommand(sql))
-            return;
+            return 0;
         sqlite3_stmt* statement = prepare(sql);
+        // sqlite3_changes() counts the statement's own rows (not the sequence table's, which a nextval in it
+        // updates), but keeps its old value across DDL: the running total tells whether anything changed.
+        const sqlite3_int64 before = sqlite3_total_changes64(db_);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         finish(statement, rc, sql);
+        const qint64 changed = sqlite3_total_changes64(db_) == before ? 0 : sqlite3_changes64(db_);
         if (sqlite3_get_autocommit(db_))
             requireFileInPlace(sql);
+        return changed;
     }
 
     ResultSet query(const QString& sql) override {

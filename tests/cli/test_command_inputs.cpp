@@ -97,9 +97,10 @@ private slots:
             test::runBrenvik(processArgs(database) + QStringList{"--trace", tracePath});
 
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.startsWith(
-                     QStringLiteral("Refused --trace %1: it is the database's own file ").arg(tracePath)),
-                 qPrintable(run.err));
+        QVERIFY2(
+            run.err.startsWith(
+                QStringLiteral("brenvik: Refused --trace %1: it is the database's own file ").arg(tracePath)),
+            qPrintable(run.err));
         QCOMPARE(contentOf(reached), before);
         QCOMPARE(contentOf(database.path()), database_before);
         QVERIFY(nothingSent(database));
@@ -147,13 +148,13 @@ private slots:
         QTest::newRow("missing data source named with a bell")
             << QStringList{"flag-derivatives", "--data-source", "/no/such/gone\x07.db",
                            "--table",          "DERIV",         "--all"}
-            << "Data source /no/such/gone\\x07.db not found";
+            << "Data source /no/such/gone\\x07.db not found: no file /no/such/gone\\x07.db";
         QTest::newRow("unknown option")
-            << QStringList{"process", "--fr\x1b]0;x\x07om"} << "Unknown option 'fr\\e]0;x\\x07om'";
+            << QStringList{"process", "--fr\x1b]0;x\x07om"} << "Unknown option '--fr\\e]0;x\\x07om'";
         QTest::newRow("stray argument")
             << QStringList{"process", "\x1b[31mred"} << "Unexpected argument \"\\e[31mred\"";
         QTest::newRow("unknown command")
-            << QStringList{"\x1b[31mprocess"} << "Unknown command \"\\e[31mprocess\"";
+            << QStringList{"\x1b[31mprocess"} << "Unknown command '\\e[31mprocess'";
     }
 
     void controlCharactersAreEchoedEscaped() {

@@ -45,7 +45,8 @@ private slots:
     void noTerminalAndNoPasswordIsRefused() {
         const test::BrenvikRun run = test::runBrenvik(processArgs(), withoutPassword());
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, QStringLiteral("no password: set BRENVIK_PASSWORD or run on a terminal\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("brenvik: no password: set BRENVIK_PASSWORD or run on a terminal\n"));
         QCOMPARE(run.out, QString());
     }
 

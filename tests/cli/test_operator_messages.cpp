@@ -105,15 +105,26 @@ private slots:
             << QStringList{"process", "--from", "", "--to", "30-04-2022"}
             << "Invalid Date: --from \"\" is not a day written DD-MM-YYYY";
         QTest::newRow("process: from-date not given")
-            << QStringList{"process", "--to", "30-04-2022"} << "Missing --from";
+            << QStringList{"process", "--to", "30-04-2022"}
+            << "Missing --from\nRun 'brenvik process --help' for its options.";
         QTest::newRow("process: empty data source")
-            << QStringList{"process", "--data-source", ""} + april << "Missing --data-source";
+            << QStringList{"process", "--data-source", ""} + april
+            << "Missing --data-source\nRun 'brenvik process --help' for its options.";
         QTest::newRow("flag-derivatives: --date not a day")
             << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "31-02-2022"}
             << "Invalid Date: --date \"31-02-2022\" is not a day written DD-MM-YYYY";
         QTest::newRow("flag-derivatives: --date without leading zeros")
             << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "1-4-2022"}
             << "Invalid Date: --date \"1-4-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-derivatives: report tag's to-date not a day")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--tag-to", "garbage"}
+            << "Invalid Date: --tag-to \"garbage\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-commodity: report tag's from-date not a day")
+            << QStringList{"flag-commodity", "--table", "DERIV", "--all", "--tag-from", "1-4-2022"}
+            << "Invalid Date: --tag-from \"1-4-2022\" is not a day written DD-MM-YYYY";
+        QTest::newRow("flag-derivatives: --from is no period of the flagging")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--from", "01-04-2022"}
+            << "Unknown option '--from'\nRun 'brenvik flag-derivatives --help' for its options.";
     }
 
     void badInputSaysWhatWasWrong() {
@@ -128,7 +139,7 @@ private slots:
         const Run run = runBrenvik(command + QStringList{"--trace", trace} + args.mid(1));
 
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, message + '\n');
+        QCOMPARE(run.err, "brenvik: " + message + '\n');
         QCOMPARE(run.out, QString());
         QVERIFY(!QFile::exists(trace));
         QCOMPARE(unflaggedRows(database, "A01"), "2");
@@ -140,7 +151,8 @@ private slots:
         const Run run =
             runBrenvik({"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("Failed listing the contracts of SYSADM.DERIVS:\n"), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("brenvik: Failed listing the contracts of SYSADM.DERIVS:\n"),
+                 qPrintable(run.err));
         QVERIFY2(run.err.contains("no such table"), qPrintable(run.err)); // the database's own text
     }
 
@@ -156,10 +168,12 @@ private slots:
         QCOMPARE(run.out, QString());
         // The progress line of the first contract, ended before the error begins.
         QVERIFY2(run.err.startsWith("\rContracts 1 of 3, "), qPrintable(run.err));
-        QVERIFY2(run.err.contains("\x1b[K\nFailed flagging client A02, security ABC"), qPrintable(run.err));
-        QVERIFY2(run.err.endsWith("\n1 of 3 contracts were flagged before the failure and keep their "
-                                  "flags.\n"),
+        QVERIFY2(run.err.contains("\x1b[K\nbrenvik: Failed flagging client A02, security ABC"),
                  qPrintable(run.err));
+        QVERIFY2(
+            run.err.endsWith("\nbrenvik: 1 of 3 contracts were flagged before the failure and keep their "
+                             "flags.\n"),
+            qPrintable(run.err));
         QCOMPARE(unflaggedRows(database, "A01"), "0");
         QCOMPARE(unflaggedRows(database, "A02"), "2");
         QCOMPARE(unflaggedRows(database, "B01"), "3");
@@ -173,9 +187,23 @@ private slots:
             {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL)\n");
+        QCOMPARE(run.out,
+                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
         QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
+    }
+
+    void quietOnATerminalWritesNoProgressLine() {
+        test::TestDatabase database;
+        buildContracts(database);
+
+        const Run run = runOnTerminal(
+            {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all", "--quiet"});
+
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out,
+                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
+        QCOMPARE(run.err, QString());
     }
 };
 

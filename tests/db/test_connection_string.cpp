@@ -176,25 +176,47 @@ private slots:
         QCOMPARE(connection->description(), QStringLiteral("embedded database ") + path);
     }
 
+    // The message says where the name was looked for (DIR stands for the data directory).
     void missingFileIsNotFoundAndNotCreated_data() {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("file");
-        QTest::newRow("bare name") << "MISSING"
-                                   << "MISSING.db";
-        QTest::newRow("name ending .db") << "gone.db"
-                                         << "gone.db";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bare name")
+            << "MISSING"
+            << "DIR"
+            << "MISSING.db"
+            << "Data source MISSING not found: no ODBC data source MISSING, and no file DIR/MISSING.db";
+        QTest::newRow("path") << "DIR/gone.db"
+                              << "DIR"
+                              << "gone.db"
+                              << "Data source DIR/gone.db not found: no file DIR/gone.db";
+        QTest::newRow("data directory not there") << "BOOKS"
+                                                  << "DIR/nowhere"
+                                                  << "nowhere"
+                                                  << "Data source BOOKS not found: no ODBC data source "
+                                                     "BOOKS, and no data directory DIR/nowhere (the "
+                                                     "setting dataDirectory)";
+        QTest::newRow("no name") << ""
+                                 << "DIR"
+                                 << ".db"
+                                 << "No data source given";
     }
 
     void missingFileIsNotFoundAndNotCreated() {
         QFETCH(QString, name);
+        QFETCH(QString, directory);
         QFETCH(QString, file);
-        const QString dataSource = name.endsWith(QLatin1String(".db")) ? dataDir_.filePath(name) : name;
+        QFETCH(QString, message);
+        const QString dir = dataDir_.path();
         try {
-            db::openConnection(db::buildConnectionString(QStringLiteral("SYSADM"), QString(), dataSource),
-                               dataDir_.path());
+            db::openConnection(
+                db::buildConnectionString(QStringLiteral("SYSADM"), QString(), name.replace("DIR", dir)),
+                directory.replace("DIR", dir));
             QFAIL("a missing data source opened");
         } catch (const db::DbError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Data source %1 not found").arg(dataSource));
+            QCOMPARE(e.message(), message.replace("DIR", dir));
+            QCOMPARE(e.kind(), db::DbError::Kind::BadInput);
         }
         QVERIFY(!QFileInfo::exists(dataDir_.filePath(file)));
     }

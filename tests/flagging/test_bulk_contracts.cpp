@@ -88,7 +88,7 @@ Outcome flagWith(test::TestDatabase& db, const QString& table, const QList<QStri
     for (const QStringList& options : commands)
         outcome.exitCodes.append(
             runCommand(table, QStringList{"--data-source", db.path(), "--table", table, "--engine", engine,
-                                          "--all", "--from", "01-04-2022", "--to", "30-04-2022"} +
+                                          "--all", "--tag-from", "01-04-2022", "--tag-to", "30-04-2022"} +
                                   options));
     outcome.table = test::tableDump(db.connection(), table);
     outcome.sequences = test::sequenceDump(db.connection());

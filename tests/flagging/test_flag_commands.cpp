@@ -107,8 +107,9 @@ void FlagCommandsTest::allFlagsEveryContractAndConservesItsQuantity() {
 void FlagCommandsTest::allForOneDateTakesTheContractsOfThatDate() {
     Sample sample("DERIV");
 
-    QCOMPARE(sample.run({"--all", "--date", "01-04-2022", "--from", "01-04-2022", "--to", "30-04-2022"}),
-             cli::exitSuccess);
+    QCOMPARE(
+        sample.run({"--all", "--date", "01-04-2022", "--tag-from", "01-04-2022", "--tag-to", "30-04-2022"}),
+        cli::exitSuccess);
 
     // On 1 April: the first contract has one buy (only buys: DL), the third has its buy cut (remainder NN)
     // and the fourth, flagged before, is recomputed; rows of other dates stay unflagged.
@@ -123,7 +124,7 @@ void FlagCommandsTest::allForOneDateTakesTheContractsOfThatDate() {
 void FlagCommandsTest::oneContractWithTheReportTagOfTheDateOptions() {
     Sample derivatives("DERIV");
     QCOMPARE(derivatives.run({"--client", "C01", "--scrip", "ABC", "--option-type", "CE", "--strike", "500",
-                              "--from", "01-04-2022", "--to", "30-04-2022"}),
+                              "--tag-from", "01-04-2022", "--tag-to", "30-04-2022"}),
              cli::exitSuccess);
     QCOMPARE(rowsText(derivatives.db().connection(),
                       "select REPDATE, trn_qty, jdflag1 from SYSADM.DERIV where trn_slno<>0"),

@@ -72,10 +72,10 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
     if (signals_.size() == 1) {
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 128 + signals_[0]);
-        QVERIFY2(err.startsWith("stopped after "), qPrintable(err));
+        QVERIFY2(err.startsWith("brenvik: stopped after "), qPrintable(err));
         QVERIFY2(err.endsWith(QStringLiteral(" of %1 pairs: no archive table was written\n").arg(pairCount)),
                  qPrintable(err));
-        const int done = err.section(' ', 2, 2).toInt();
+        const int done = err.section(' ', 3, 3).toInt(); // brenvik: stopped after N
         QVERIFY2(done >= 1 && done < pairCount, qPrintable(err));
         QCOMPARE(test::sqlite3(database.path(), "select count(distinct trn_clientcd) from TRN_JDFLAG2 "
                                                 "where jdflag1 is not null"),

@@ -73,7 +73,8 @@ void TestRunLock::aSecondCommandIsRefusedWhileARunWorks() {
         QStringList{command.first(), "--data-source", database.path(), "--trace", trace} + command.mid(1));
     QCOMPARE(second.exitCode, 1);
     const QRegularExpression refusal(
-        QStringLiteral("^Another run is working on %1 \\(process ID %2, started \\d\\d:\\d\\d:\\d\\d\\)\n$")
+        QStringLiteral(
+            "^brenvik: Another run is working on %1 \\(process ID %2, started \\d\\d:\\d\\d:\\d\\d\\)\n$")
             .arg(QRegularExpression::escape(database.path()))
             .arg(first.run.processId()));
     QVERIFY2(refusal.match(second.err).hasMatch(), qPrintable(second.err));

@@ -131,7 +131,8 @@ private slots:
     void badArguments_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown option") << QStringList{"--force"} << "Unknown option 'force'";
+        QTest::newRow("unknown option")
+            << QStringList{"--force"} << "brenvik: Unknown option '--force'\nRun 'brenvik demo --help'";
         QTest::newRow("data source without a path") << QStringList{"--data-source"} << "'--data-source'";
         QTest::newRow("data source empty")
             << QStringList{"--data-source", ""} << "--data-source needs a PATH";

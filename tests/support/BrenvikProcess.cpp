@@ -15,7 +15,8 @@ namespace {
 
 BrenvikRun finished(QProcess& process, QByteArray terminal = {}) {
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()), std::move(terminal)};
+            QString::fromUtf8(process.readAllStandardError()), std::move(terminal),
+            process.exitStatus() == QProcess::CrashExit};
 }
 
 } // namespace

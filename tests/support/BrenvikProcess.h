@@ -14,6 +14,7 @@ struct BrenvikRun {
     QString out;
     QString err;
     QByteArray terminal;
+    bool crashed = false; // ended by a signal, as by Qt's abort
 };
 
 // Runs brenvik in a session of its own, so that it has no terminal to ask on, with the given environment.

@@ -86,6 +86,8 @@ private slots:
         QVERIFY(fixture.messages.boxes.empty());
         QVERIFY(!fixture.prompted);
         QCOMPARE(fixture.window.Label3->text(), QStringLiteral("Database Connected..."));
+        QCOMPARE(fixture.window.Label3->toolTip(), QStringLiteral("embedded database ") + database.path());
+        QCOMPARE(fixture.window.windowTitle(), QStringLiteral("Form1"));
         QVERIFY(fixture.window.CON1);
         db::ResultSet rows = fixture.window.CON1->query(QStringLiteral("SELECT X FROM SYSADM.PROBE"));
         QCOMPARE(rows.field(0).toText(), QStringLiteral("here"));
@@ -134,6 +136,8 @@ private slots:
         QTest::newRow("empty name") << "" << false;
     }
 
+    // The connection held before is released first: after a failure the window is not connected, and
+    // Label3 no longer says it is.
     void failedConnectShowsTheDatabaseErrorAndLeavesNoConnection() {
         QFETCH(QString, fileName);
         QFETCH(bool, connectedBefore);
@@ -141,7 +145,7 @@ private slots:
         ConnectFixture fixture;
         if (connectedBefore)
             fixture.connect(database.path());
-        const QString status = fixture.window.Label3->text();
+        QCOMPARE(!fixture.window.Label3->text().isEmpty(), connectedBefore);
         const QString dataSource =
             fileName.isEmpty() ? QString() : database.folder() + QLatin1Char('/') + fileName;
 
@@ -153,7 +157,9 @@ private slots:
         QCOMPARE(fixture.messages.boxes.front().text, expected);
         QCOMPARE(fixture.messages.boxes.front().icon, brenvik::ui::MessageIcon::Warning);
         QVERIFY(!fixture.window.CON1);
-        QCOMPARE(fixture.window.Label3->text(), status);
+        QCOMPARE(fixture.window.Label3->text(), QString());
+        QCOMPARE(fixture.window.Label3->toolTip(), QString());
+        QCOMPARE(fixture.window.windowTitle(), QStringLiteral("Form1"));
         QVERIFY(fixture.window.isVisible());
     }
 

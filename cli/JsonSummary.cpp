@@ -1,0 +1,43 @@
+#include "cli/JsonSummary.h"
+
+#include <QJsonDocument>
+#include <cstdio>
+
+namespace brenvik::cli {
+
+namespace {
+
+QString isoNow(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+} // namespace
+
+void addJsonOption(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("json"),
+                      QStringLiteral("Write the summary as one JSON object on stdout, with the start and end "
+                                     "time, the data source and the engine, in place of the text.")});
+}
+
+bool jsonWanted(const QCommandLineParser& parser) {
+    return parser.isSet(QStringLiteral("json"));
+}
+
+RunStamp::RunStamp(QString command, QString dataSource, QString engine)
+    : command_(std::move(command))
+    , dataSource_(std::move(dataSource))
+    , engine_(std::move(engine))
+    , start_(QDateTime::currentDateTime()) {}
+
+void RunStamp::printJson(QJsonObject figures) const {
+    figures.insert(QStringLiteral("command"), command_);
+    figures.insert(QStringLiteral("dataSource"), dataSource_);
+    figures.insert(QStringLiteral("engine"), engine_);
+    figures.insert(QStringLiteral("start"), isoNow(start_));
+    figures.insert(QStringLiteral("end"), isoNow(QDateTime::currentDateTime()));
+    const QByteArray line = QJsonDocument(figures).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace brenvik::cli

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the Debian package: a RelWithDebInfo build (-O2, stripped) into build-package/ (no tests), then
+# cpack. Prints the path of the .deb. With --install, also installs it with the packages it depends on.
+#   scripts/package.sh [--install]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+BUILD_DIR=build-package BUILD_TYPE=RelWithDebInfo scripts/build.sh \
+  -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+rm -f build-package/brenvik_*.deb
+(cd build-package && cpack -G DEB >/dev/null)
+deb=$(ls "$PWD"/build-package/brenvik_*.deb)
+echo "$deb"
+if [ "${1:-}" = --install ]; then
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # --reinstall: a package of the same version built again replaces the one installed.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --reinstall -o DPkg::Lock::Timeout=600 "$deb" >&2
+fi
