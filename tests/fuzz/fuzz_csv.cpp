@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QList>
+#include <QStringDecoder>
 #include <optional>
 
 using namespace brenvik;
@@ -97,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = buffer.data();
     fuzz::require(!bytes.startsWith("\xEF\xBB\xBF") || records.first().first().startsWith(QChar(0xFEFF)),
                   "no byte-order mark", inputs);
-    const std::optional<QList<QStringList>> read = readAsPython(QString::fromUtf8(bytes));
+    // Python's "utf-8" codec keeps a leading U+FEFF as a character, where QString::fromUtf8 drops it.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const std::optional<QList<QStringList>> read = readAsPython(utf8(bytes));
     fuzz::require(read.has_value(), "what was written reads without an error", inputs);
     fuzz::require(*read == records, "the records read back are those written",
                   QStringList(inputs) << QString::fromUtf8(bytes));
