@@ -16,6 +16,9 @@ QString csvField(const QString& value) {
 }
 
 QString csvRecord(const QStringList& fields) {
+    // Written bare, one empty field would be a blank line, which readers take for a record of no fields.
+    if (fields.size() == 1 && fields.first().isEmpty())
+        return QStringLiteral("\"\"\r\n");
     QString line;
     line.reserve(16 * fields.size());
     for (qsizetype i = 0; i < fields.size(); ++i) {

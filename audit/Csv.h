@@ -10,7 +10,7 @@ namespace brenvik::audit {
 // doubled; any other field is written as it is.
 QString csvField(const QString& value);
 
-// One record: its fields joined by commas, ended by CRLF.
+// One record: its fields joined by commas, ended by CRLF. A record of one empty field is written "".
 QString csvRecord(const QStringList& fields);
 
 // Writes records to a device as UTF-8, without a byte-order mark. Writing stops at the first failure;

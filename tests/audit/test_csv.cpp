@@ -15,6 +15,7 @@ private slots:
     void quotesOnlyWhatNeedsIt_data();
     void quotesOnlyWhatNeedsIt();
     void recordsEndInCrLf();
+    void oneEmptyFieldIsNotABlankLine();
     void readsBackAsWritten();
     void writesUtf8WithoutAMark();
     void tellsAFailedWrite();
@@ -55,6 +56,12 @@ void TestCsv::quotesOnlyWhatNeedsIt() {
 void TestCsv::recordsEndInCrLf() {
     QCOMPARE(audit::csvRecord({"client", "scrip,x", ""}), QString("client,\"scrip,x\",\r\n"));
     QCOMPARE(audit::csvRecord({}), QString("\r\n"));
+}
+
+void TestCsv::oneEmptyFieldIsNotABlankLine() {
+    // A reader such as Python's csv module reads a blank line as a record of no fields.
+    QCOMPARE(audit::csvRecord({""}), QString("\"\"\r\n"));
+    QCOMPARE(test::parseCsv(audit::csvRecord({""})), QList<QStringList>{QStringList{""}});
 }
 
 void TestCsv::readsBackAsWritten() {
