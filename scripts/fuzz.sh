@@ -4,16 +4,18 @@
 # until the first of the two.
 # New corpus entries stay in build-fuzz/ unless --keep merges those that add coverage into the tree.
 # A crash or a failed property stops that program, keeps the input under build-fuzz/artifacts/ and makes
-# the script fail.
-#   scripts/fuzz.sh [--runs N] [--jobs J] [--keep] [SECONDS] [WHAT...]   (WHAT: check_date, dialect, ...)
+# the script fail. --seed S makes a run repeat the same inputs (the test suite's smoke run does, so that
+# its result is the same on every machine); without it each run explores afresh.
+#   scripts/fuzz.sh [--runs N] [--jobs J] [--seed S] [--keep] [SECONDS] [WHAT...]   (WHAT: dialect, ...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-seconds="" runs="" jobs=4 keep=0 only=()
+seconds="" runs="" jobs=4 seed="" keep=0 only=()
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     [0-9]*) seconds=$1; shift ;;
     *) only+=("$1"); shift ;;
@@ -35,6 +37,7 @@ trap 'rm -rf "$work"' EXIT
 # Both limits given: whichever comes first (a lookup of a data source name costs milliseconds).
 [ -z "$seconds" ] && [ -z "$runs" ] && seconds=60
 limit=(-max_total_time="${seconds:-0}"); [ -n "$runs" ] && limit+=(-runs="$runs")
+[ -n "$seed" ] && limit+=(-seed="$seed")
 
 fuzz() { # WHAT: one program on a fresh copy of its seeds; the log goes to $work/WHAT.log
   local what=$1 seeds=$root/tests/fuzz/corpus/$1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite from nothing: install, build, test; then the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then every fuzzing program for 100,000 inputs from its seed corpus (or two
-# minutes, for the data source lookup, which asks the ODBC driver manager each time).
+# minutes, for the data source lookup, which asks the ODBC driver manager each time), with a fixed seed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,7 +10,7 @@ BUILD_DIR=build scripts/build.sh
 BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh -DBRENVIK_SANITIZE=ON
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$(nproc)")
-scripts/fuzz.sh --runs 100000 --jobs "$(( $(nproc) < 6 ? $(nproc) : 6 ))" 120
+scripts/fuzz.sh --runs 100000 --seed 1 --jobs "$(( $(nproc) < 6 ? $(nproc) : 6 ))" 120
 # The Debian package: built, installed with its dependencies, and the installed program run once: its
 # version, its manual page, and a Process run on the sample database.
 bash scripts/package.sh --install

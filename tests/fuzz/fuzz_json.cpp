@@ -43,12 +43,17 @@ QJsonObject objectOf(const QByteArray& line, const QStringList& inputs) {
     return document.object();
 }
 
-// As Python compares what it read: a number is its value, whether written with a fraction or not (a
-// double of integral value is written without one and read back as an integer).
+// As Python compares what it read: the names in any order, and a number is its value, whether written
+// with a fraction or not (a double of integral value is written without one and read back as an
+// integer). The order matters to neither the writer nor a reader, and Qt keeps no one order: an object
+// read from text sorts its names by their UTF-8 bytes, one built in memory by UTF-16 units, so "\uFFFD"
+// and "\U00058618" come in opposite orders and even QJsonObject's == says they differ.
 bool sameValues(const QJsonObject& read, const QJsonObject& written) {
-    if (read.keys() != written.keys())
+    if (read.size() != written.size())
         return false;
     for (auto it = written.begin(); it != written.end(); ++it) {
+        if (!read.contains(it.key()))
+            return false;
         const QJsonValue back = read.value(it.key());
         const bool sameNumber = back.isDouble() && it->isDouble() && back.toDouble() == it->toDouble();
         const bool same = back.isObject() && it->isObject() ? sameValues(back.toObject(), it->toObject())
