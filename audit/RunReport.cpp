@@ -141,11 +141,12 @@ void RunReport::writeReportLine(const QStringList& key, const QString& decision,
 
 std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>& rowIds,
                                                       const std::vector<db::Decimal>& quantities,
-                                                      const std::vector<LegShare>& shares) const {
+                                                      const std::vector<LegShare>& shares,
+                                                      const std::vector<Detail>& given) const {
     std::vector<MatchLeg> legs;
     legs.reserve(rowIds.size());
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        const Detail* detail = detailOf(rowIds[i]);
+        const Detail* detail = given.empty() ? detailOf(rowIds[i]) : &given[i];
         bool number = false;
         const qlonglong rowNumber = rowIds[i].toLongLong(&number);
         legs.push_back({rowIds[i], number ? rowNumber : -1, detail, quantities[i], shares[i]});
@@ -198,9 +199,19 @@ void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys
                                 << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason));
 }
 
+std::vector<RunReport::Detail> RunReport::detailsGiven(const std::vector<flagging::LegDetail>* given) {
+    std::vector<Detail> details;
+    if (!given)
+        return details;
+    details.reserve(given->size());
+    for (const flagging::LegDetail& leg : *given)
+        details.push_back({leg.date, leg.rate, nonZero(leg.rate)});
+    return details;
+}
+
 void RunReport::decided(const flagging::GroupDecision& decision) {
     const flagging::MatchInputs& inputs = decision.inputs;
-    const QStringList key = keyFields(current_);
+    const QStringList key = keyFields(decision.key ? *decision.key : current_);
     db::Decimal buys = 0, sells = 0;
     for (const db::Decimal& q : inputs.buys)
         buys += abs(q);
@@ -209,14 +220,16 @@ void RunReport::decided(const flagging::GroupDecision& decision) {
     writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totalsOf(inputs, decision.plan));
     if (!matches_)
         return;
+    const std::vector<Detail> buyDetails = detailsGiven(decision.buyDetails);
+    const std::vector<Detail> sellDetails = detailsGiven(decision.sellDetails);
     Counted counted = Counted::all(inputs);
     if (segment_ == Segment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
         for (std::size_t i = 0; i < decision.buyRows.size(); ++i)
-            if (const Detail* detail = detailOf(decision.buyRows[i]))
+            if (const Detail* detail = buyDetails.empty() ? detailOf(decision.buyRows[i]) : &buyDetails[i])
                 counted.buys[i] = detail->rated;
     const GroupShares shares = shareOut(inputs, counted, decision.plan);
-    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, shares.buys);
-    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, shares.sells);
+    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, shares.buys, buyDetails);
+    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, shares.sells, sellDetails);
     writeMatches(key, buyLegs, sellLegs);
 }
 

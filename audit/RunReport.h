@@ -66,9 +66,12 @@ private:
     void writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
                          const db::Decimal& sells, const GroupTotals& totals);
     void writeMatches(const QStringList& key, std::vector<MatchLeg>& buys, std::vector<MatchLeg>& sells);
+    // Each leg's detail from 'given' (as the decision came with them), else from the read of the run.
     std::vector<MatchLeg> matchLegs(const std::vector<QString>& rowIds,
                                     const std::vector<db::Decimal>& quantities,
-                                    const std::vector<LegShare>& shares) const;
+                                    const std::vector<LegShare>& shares,
+                                    const std::vector<Detail>& given) const;
+    static std::vector<Detail> detailsGiven(const std::vector<flagging::LegDetail>* given);
     void writeMarked(const std::vector<db::Value>& key);
 
     Segment segment_;

@@ -8,11 +8,13 @@ namespace brenvik::process {
 
 namespace {
 
-// The bulk engine's groups are the run's pairs.
+// The bulk engine's groups are the run's pairs. A report hears of them as from the described loop: a
+// skipped pair from the observer, a decided one from the decision sink.
 class PairsObserver final : public flagging::BulkObserver {
 public:
-    explicit PairsObserver(ProcessObserver& observer)
-        : observer_(observer) {}
+    PairsObserver(ProcessObserver& observer, const flagging::DecisionSink& decided)
+        : observer_(observer)
+        , decided_(decided) {}
 
     bool wantsCount() const override { return observer_.wantsPairCount(); }
     void groupsCounted(std::size_t total) override {
@@ -25,9 +27,17 @@ public:
     }
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
+    bool wantsDecisions() const override { return bool(decided_); }
+    void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
+        if (decision)
+            decided_(*decision);
+        else
+            observer_.pairSkipped(key[0], key[1]);
+    }
 
 private:
     ProcessObserver& observer_;
+    const flagging::DecisionSink& decided_;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
 };
@@ -45,6 +55,7 @@ void BulkMarkingStep::run(RunContext& context) {
     for (; !groups.isEOF(); groups.MoveNext()) {
         pairs.add({groups.field(1), groups.field(2)});
         ++context.summary.groupsMarked;
+        context.observer.groupMarked(groups.field(1), groups.field(2));
         if (pairs.size() == pairsPerBatch) {
             context.connection.executeBatch(statements::markGroupPrepared(), pairs);
             pairs.clear();
@@ -58,7 +69,7 @@ QString BulkPairsStep::doing(const RunContext&) const {
 }
 
 void BulkPairsStep::run(RunContext& context) {
-    PairsObserver pairs(context.observer);
+    PairsObserver pairs(context.observer, context.flagging.decided);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(
