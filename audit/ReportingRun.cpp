@@ -95,10 +95,12 @@ process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
 }
 
 void ReportedRun::attach(process::RunContext& context) {
-    if (report_)
-        context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
-            report->decided(decision);
-        };
+    if (!report_)
+        return;
+    context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
+        report->decided(decision);
+    };
+    context.flagging.decidedWithLegs = report_->wantsLegDetails();
 }
 
 WholeFile::WholeFile(const QString& path)

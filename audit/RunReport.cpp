@@ -122,7 +122,8 @@ std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
         bool number = false;
         const qlonglong rowNumber = rowIds[i].toLongLong(&number);
-        legs.push_back({rowIds[i], number ? rowNumber : -1, detailOf(rowIds, given, i), quantities[i], {}});
+        legs.push_back(
+            {rowIds[i], number ? rowNumber : -1, detailOf(rowIds, given, i), quantities[i], {}, {}});
     }
     return legs;
 }
@@ -141,9 +142,12 @@ void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys
             return a.rowNumber < b.rowNumber;
         return a.rowId < b.rowId;
     };
-    const auto fields = [](const MatchLeg& leg) {
-        return QStringList{leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
-                           text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+    // Made once per leg: a leg can be matched on several lines.
+    const auto fields = [](MatchLeg& leg) -> const QStringList& {
+        if (leg.fields.isEmpty())
+            leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
+                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+        return leg.fields;
     };
     const QStringList none{QString(), QString(), QString(), QString()};
     std::stable_sort(buys.begin(), buys.end(), oldestFirst);
@@ -164,8 +168,8 @@ void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys
         buyLeft -= matched;
         sellLeft -= matched;
     }
-    for (const auto* side : {&buys, &sells})
-        for (const MatchLeg& leg : *side)
+    for (auto* side : {&buys, &sells})
+        for (MatchLeg& leg : *side)
             if (leg.share.unpaired > 0)
                 matches_->write(QStringList(key)
                                 << (side == &buys ? fields(leg) : none)
@@ -220,11 +224,9 @@ void RunReport::writeMarked(const std::vector<db::Value>& key) {
         for (const GroupRow& row : it->second) {
             bool number = false;
             const qlonglong rowNumber = row.rowId.toLongLong(&number);
-            const MatchLeg leg{row.rowId,
-                               number ? rowNumber : -1,
-                               flagging::LegDetail{row.date, row.rate},
-                               row.quantity,
-                               {abs(row.quantity), 0, 0, false}};
+            const MatchLeg leg{
+                row.rowId,    number ? rowNumber : -1,          flagging::LegDetail{row.date, row.rate},
+                row.quantity, {abs(row.quantity), 0, 0, false}, {}};
             if (row.quantity > 0) {
                 buys += row.quantity;
                 buyLegs.push_back(leg);

@@ -55,6 +55,7 @@ private:
         std::optional<flagging::LegDetail> detail;
         db::Decimal quantity;
         LegShare share;
+        QStringList fields; // as the matches write the leg, once asked
     };
 
     static QString keyText(const std::vector<db::Value>& key);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the headless Process run plain, with --report and with --report --matches, for both engines, each
-# run on a fresh copy of an embedded database, and prints the median wall time and peak memory of each.
+# run on a fresh copy of an embedded database, and prints the median wall time, processor time (user and
+# system: on a shared machine it varies less) and peak memory of each, and what the files add to both.
 #
 #   bench/run_report_bench.sh [--brenvik BIN] [--runs N] [--engines "E..."] DB FROM TO  (DD-MM-YYYY)
 #
@@ -29,21 +30,22 @@ trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-# One run: prints its wall seconds and its peak memory in MB.
+# One run: prints its wall seconds, its processor seconds and its peak memory in MB.
 timed_run() {
   rm -f "$work"/run.db* "$work"/*.csv
   cp "$db" "$work/run.db"
   /usr/bin/time -v -o "$work/time.txt" "$brenvik" process --quiet --data-source "$work/run.db" \
     --from "$from" --to "$to" "$@" > /dev/null 2> "$work/stderr.txt" || { cat "$work/stderr.txt" >&2; exit 1; }
   awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; w = s }
+              /User time|System time/ { c += $2 }
               /Maximum resident set size/ { r = $2 / 1024 }
-              END { printf "%.2f %.0f\n", w, r }' "$work/time.txt"
+              END { printf "%.2f %.0f %.2f\n", w, r, c }' "$work/time.txt"
 }
 
 printf "load before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-10s %-20s %10s %10s %10s\n" engine files seconds "MB peak" "+time"
+printf "%-10s %-8s %8s %7s %8s %7s %8s\n" engine files seconds "+time" "cpu s" "+cpu" "MB peak"
 for engine in $engines; do
-  plain=
+  plain= plain_cpu=
   for files in plain report matches; do
     case $files in
       plain) extra=() ;;
@@ -54,9 +56,11 @@ for engine in $engines; do
     for _ in $(seq "$runs"); do timed_run --engine "$engine" "${extra[@]}" >> "$work/results.txt"; done
     seconds=$(cut -d' ' -f1 "$work/results.txt" | median)
     memory=$(cut -d' ' -f2 "$work/results.txt" | median)
-    [ -n "$plain" ] || plain=$seconds
-    printf "%-10s %-20s %10s %10s %9.1f%%\n" "$engine" "$files" "$seconds" "$memory" \
-      "$(awk -v s="$seconds" -v p="$plain" 'BEGIN { print (p > 0 ? (s / p - 1) * 100 : 0) }')"
+    cpu=$(cut -d' ' -f3 "$work/results.txt" | median)
+    [ -n "$plain" ] || { plain=$seconds; plain_cpu=$cpu; }
+    added() { awk -v s="$1" -v p="$2" 'BEGIN { print (p > 0 ? (s / p - 1) * 100 : 0) }'; }
+    printf "%-10s %-8s %8s %6.1f%% %8s %6.1f%% %8s\n" "$engine" "$files" "$seconds" "$(added "$seconds" "$plain")" \
+      "$cpu" "$(added "$cpu" "$plain_cpu")" "$memory"
   done
 done
 printf "load after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"

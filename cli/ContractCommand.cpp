@@ -155,6 +155,7 @@ public:
     void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
     void groupsWritten(std::size_t done) override { written = done; }
     bool wantsDecisions() const override { return report_ != nullptr; }
+    bool wantsLegDetails() const override { return report_->wantsLegDetails(); }
     void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
         if (decision)
             report_->decided(*decision);

@@ -177,8 +177,9 @@ void keepForReport(Reported& reported, const std::vector<GroupRow>& rows,
 }
 
 // Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
-// what it read and decided there.
-bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch, Reported* reported) {
+// what it read (the legs' rows and details where asked) and decided there.
+bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch, Reported* reported,
+                     bool legDetails) {
     MatchInputs local;
     MatchInputs& inputs = reported ? reported->inputs : local;
     std::vector<std::size_t> buys, sells;
@@ -201,7 +202,8 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch
     applyPlan(plan, flags, rows, buys, sells);
     if (reported) {
         reported->plan = plan;
-        keepForReport(*reported, rows, buys, sells);
+        if (legDetails)
+            keepForReport(*reported, rows, buys, sells);
     }
 
     std::optional<std::size_t> cutRow;
@@ -238,8 +240,10 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
     const bool reporting = observer.wantsDecisions();
+    const bool legDetails = reporting && observer.wantsLegDetails();
 
-    db::StreamedResult legs = connection.stream(reporting ? segment.legsQueryWithDetails : segment.legsQuery);
+    db::StreamedResult legs =
+        connection.stream(legDetails ? segment.legsQueryWithDetails : segment.legsQuery);
     std::vector<db::Value> key;
     std::vector<GroupRow> rows;
     while (!legs.isEOF()) {
@@ -256,7 +260,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
                          legs.field(keyEnd + 2).toNumber() != 0,
                          db::Value(),
                          {}};
-            if (reporting)
+            if (legDetails)
                 row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
             unflaggedRow = unflaggedRow || row.flag.isNull();
             rows.push_back(std::move(row));
@@ -281,7 +285,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             if (matchesNoRow(key)) {
                 if (reported) // its statements match no row: nothing read, the rule of an empty group
                     reported->plan = decideMatch(reported->inputs);
-            } else if (flagGroupInBulk(rows, segment.flags, batch, reported)) {
+            } else if (flagGroupInBulk(rows, segment.flags, batch, reported, legDetails)) {
                 ++outcome.legsCut;
             }
             ++outcome.groupsFlagged;

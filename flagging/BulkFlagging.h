@@ -60,8 +60,10 @@ public:
     // Asked after every group: true ends the run there, the groups decided so far written.
     virtual bool stopRequested() { return false; }
     // For a report of the run: once a batch is written, each group in it is told in order, with what its
-    // matching read and decided (and its key and legs' details), or null where it was skipped.
+    // matching read and decided (and its key, and where asked its legs' rows and details), or null where
+    // it was skipped.
     virtual bool wantsDecisions() const { return false; }
+    virtual bool wantsLegDetails() const { return true; }
     virtual void groupReported(const std::vector<db::Value>& key, const GroupDecision* decision) {
         (void)key, (void)decision;
     }

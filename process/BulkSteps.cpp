@@ -12,9 +12,9 @@ namespace {
 // skipped pair from the observer, a decided one from the decision sink.
 class PairsObserver final : public flagging::BulkObserver {
 public:
-    PairsObserver(ProcessObserver& observer, const flagging::DecisionSink& decided)
+    PairsObserver(ProcessObserver& observer, const flagging::FlaggingContext& context)
         : observer_(observer)
-        , decided_(decided) {}
+        , context_(context) {}
 
     bool wantsCount() const override { return observer_.wantsPairCount(); }
     void groupsCounted(std::size_t total) override {
@@ -27,17 +27,18 @@ public:
     }
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
-    bool wantsDecisions() const override { return bool(decided_); }
+    bool wantsDecisions() const override { return bool(context_.decided); }
+    bool wantsLegDetails() const override { return context_.decidedWithLegs; }
     void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
         if (decision)
-            decided_(*decision);
+            context_.decided(*decision);
         else
             observer_.pairSkipped(key[0], key[1]);
     }
 
 private:
     ProcessObserver& observer_;
-    const flagging::DecisionSink& decided_;
+    const flagging::FlaggingContext& context_;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
 };
@@ -69,7 +70,7 @@ QString BulkPairsStep::doing(const RunContext&) const {
 }
 
 void BulkPairsStep::run(RunContext& context) {
-    PairsObserver pairs(context.observer, context.flagging.decided);
+    PairsObserver pairs(context.observer, context.flagging);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(
