@@ -1,4 +1,6 @@
+#include "audit/ReadOnlyReads.h"
 #include "audit/VerifyCases.h"
+#include "db/DbError.h"
 #include "sample/SampleDatabase.h"
 
 #include <QRandomGenerator>
@@ -23,6 +25,7 @@ private slots:
     void findsATampering();
     void leavesAStoppedRunsUnreachedPairsAlone();
     void commandExitsOneOnADifference();
+    void refusesAWriteWhileItReads();
     void passesOnFlaggedContracts_data();
     void passesOnFlaggedContracts();
     void findsATamperedContract_data();
@@ -150,6 +153,24 @@ void TestVerify::commandExitsOneOnADifference() {
     QVERIFY2(run.out.contains("flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP"),
              qPrintable(run.out));
     QCOMPARE(database.scalar("SELECT COUNT(*) || '/' || SUM(TRN_QTY) FROM SYSADM.TRN_JDFLAG2"), before);
+}
+
+// The embedded database refuses any change while the check reads, and takes changes again after it.
+void TestVerify::refusesAWriteWhileItReads() {
+    test::TestDatabase database;
+    buildBook(database);
+    const QString update = "UPDATE SYSADM.trnmast SET TRN_QTY=1 WHERE TRN_SCRIP='CR'";
+    {
+        const audit::ReadOnlyReads readOnly(database.connection());
+        try {
+            database.connection().execute(update);
+            QFAIL("the update went through");
+        } catch (const db::DbError& e) {
+            QVERIFY2(e.message().contains("attempt to write a readonly database"), qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(database.scalar("SELECT SUM(TRN_QTY) FROM SYSADM.trnmast WHERE TRN_SCRIP='CR'"), "30");
+    QCOMPARE(database.connection().execute(update), 3);
 }
 
 void TestVerify::passesOnFlaggedContracts_data() {
