@@ -14,33 +14,25 @@ public:
     explicit PairsObserver(ProcessObserver& observer)
         : observer_(observer) {}
 
-    // Until the count is in, the pairs are counted here only: the operator's progress starts with it.
+    // The count can come after the first pairs: until then their total is given as 0.
     bool wantsCount() const override { return observer_.wantsPairCount(); }
     void groupsCounted(std::size_t total) override {
         total_ = total;
-        listed_ = true;
         observer_.pairsListed(total);
         if (done_ > 0)
             observer_.pairFinished(done_, total_);
     }
-    void groupSkipped() override { finished(); }
+    void groupSkipped() override { observer_.pairFinished(++done_, total_); }
     void groupStarted(const QStringList& key) override {
-        if (listed_)
-            observer_.pairStarted(key[0], key[1], done_ + 1, total_);
+        observer_.pairStarted(key[0], key[1], done_ + 1, total_);
     }
-    void groupFinished() override { finished(); }
+    void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
 
 private:
-    void finished() {
-        ++done_;
-        if (listed_)
-            observer_.pairFinished(done_, total_);
-    }
     ProcessObserver& observer_;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
-    bool listed_ = false;
 };
 
 } // namespace
