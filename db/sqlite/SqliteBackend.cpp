@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteBackend.h"
 
 #include "db/DbError.h"
+#include "db/sqlite/Checkpointer.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
 #include "db/sqlite/StatementCache.h"
@@ -145,14 +146,16 @@ enum class Role { Writer, Reader };
 
 class SqliteBackend final : public Backend {
 public:
-    SqliteBackend(sqlite3* db, QString path, Role role = Role::Writer)
+    SqliteBackend(sqlite3* db, QString path, Role role, std::unique_ptr<Checkpointer> checkpointer)
         : db_(db)
         , path_(std::move(path))
         , opened_(path_)
         , cache_(db)
-        , role_(role) {}
+        , role_(role)
+        , checkpointer_(std::move(checkpointer)) {}
     ~SqliteBackend() override {
         const bool moved = fileMoved();
+        checkpointer_.reset();
         cache_.clear();
         uninstallOracleFunctions(db_);
         sqlite3_close_v2(db_);
@@ -359,6 +362,7 @@ private:
     OpenedFiles opened_;
     StatementCache cache_;
     const Role role_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 // SQLite would take an empty file for a new database and write one into it: opening must not create a
@@ -394,7 +398,7 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing,
     const char* setup = role == Role::Reader
                             ? "PRAGMA foreign_keys=ON;"
                             : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-                              "PRAGMA cache_size=-32768; PRAGMA wal_autocheckpoint=16384;";
+                              "PRAGMA cache_size=-32768;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
@@ -404,7 +408,17 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing,
         sqlite3_close_v2(db);
         throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, text));
     }
-    return std::make_unique<SqliteBackend>(db, path, role);
+    // The log is copied into the file beside the work (see Checkpointer); without a second connection
+    // the writer copies it itself as it commits, every 64 MB of log.
+    std::unique_ptr<Checkpointer> checkpointer;
+    if (role == Role::Writer) {
+        checkpointer = Checkpointer::open(path);
+        if (checkpointer)
+            checkpointer->watch(db);
+        else
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=16384", nullptr, nullptr, nullptr);
+    }
+    return std::make_unique<SqliteBackend>(db, path, role, std::move(checkpointer));
 }
 
 // Read-only, with a smaller page cache than the writer's (its queries scan once), and its read
