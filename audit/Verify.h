@@ -17,6 +17,9 @@ struct Difference {
     QString found;    // what the table holds
 };
 
+// "check: group, row: expected E, found F", the row left out when it is empty.
+QString differenceText(const Difference& difference);
+
 struct VerifyReport {
     std::vector<Difference> differences;
     std::size_t groupsChecked = 0;

@@ -5,6 +5,17 @@
 #include <set>
 #include <tuple>
 
+namespace brenvik::audit {
+
+QString differenceText(const Difference& d) {
+    QString text = d.check + QStringLiteral(": ") + d.group;
+    if (!d.row.isEmpty())
+        text += QStringLiteral(", ") + d.row;
+    return text + QStringLiteral(": expected ") + d.expected + QStringLiteral(", found ") + d.found;
+}
+
+} // namespace brenvik::audit
+
 namespace brenvik::audit::rows {
 
 namespace {

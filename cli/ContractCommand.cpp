@@ -147,12 +147,18 @@ public:
     BulkProgress(ProgressStyle style, audit::RunReport* report)
         : style_(std::move(style))
         , report_(report) {}
+    // The count can come after the first contracts (it is read beside the walk).
     void groupsCounted(std::size_t count) override {
         total = count;
         line_ =
             std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count), style_);
+        line_->update(static_cast<qint64>(decided_));
     }
-    void groupFinished() override { line_->update(static_cast<qint64>(++decided_)); }
+    void groupFinished() override {
+        ++decided_;
+        if (line_)
+            line_->update(static_cast<qint64>(decided_));
+    }
     void groupsWritten(std::size_t done) override { written = done; }
     bool wantsDecisions() const override { return report_ != nullptr; }
     bool wantsLegDetails() const override { return report_->wantsLegDetails(); }
@@ -162,7 +168,14 @@ public:
         else
             report_->skipped(key);
     }
-    ProgressLine& line() { return *line_; }
+    void finish() {
+        if (line_)
+            line_->finish();
+    }
+    void interrupt() {
+        if (line_)
+            line_->interrupt();
+    }
     std::size_t total = 0;
     std::size_t written = 0;
 
@@ -179,11 +192,13 @@ QString contractsSummary(qint64 flagged, qint64 cut, qint64 skipped) {
         .arg(skipped);
 }
 
+// 'total' 0: the count was not in yet.
 int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
     reportFailure(error);
-    reportNote(QStringLiteral("%1 of %2 contracts were flagged before the failure and keep their flags.")
-                   .arg(done)
-                   .arg(total));
+    const QString flagged =
+        total > 0 ? QStringLiteral("%1 of %2").arg(done).arg(total) : QString::number(done);
+    reportNote(
+        QStringLiteral("%1 contracts were flagged before the failure and keep their flags.").arg(flagged));
     return exitDatabaseFailure;
 }
 
@@ -198,7 +213,7 @@ int flagInBulk(const ContractCommand& command, db::Connection& connection, const
     try {
         const flagging::BulkOutcome outcome =
             flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
-        progress.line().finish();
+        progress.finish();
         const auto flagged = static_cast<qint64>(outcome.groupsFlagged);
         const auto cut = static_cast<qint64>(outcome.legsCut);
         const auto skipped = static_cast<qint64>(outcome.groupsSkipped);
@@ -208,8 +223,7 @@ int flagInBulk(const ContractCommand& command, db::Connection& connection, const
                       contractsSummary(flagged, cut, skipped));
     } catch (db::DbError& error) {
         error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
-        if (progress.total != 0)
-            progress.line().interrupt();
+        progress.interrupt();
         return reportPartialFailure(error, static_cast<qint64>(progress.written),
                                     static_cast<qint64>(progress.total));
     }

@@ -30,7 +30,10 @@ public:
     void pairsListed(std::size_t total) override {
         line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
     }
-    void pairFinished(std::size_t done, std::size_t) override { line_->update(static_cast<qint64>(done)); }
+    void pairFinished(std::size_t done, std::size_t) override {
+        if (line_)
+            line_->update(static_cast<qint64>(done));
+    }
     bool stopRequested() override { return stopSignals_.received() != 0; }
     void finish() {
         if (line_)

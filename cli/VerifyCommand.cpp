@@ -1,11 +1,10 @@
+#include "audit/ReadOnlyReads.h"
 #include "audit/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
-#include "db/AtomicGroup.h"
 #include "db/Quoting.h"
 
 #include <QTextStream>
-#include <optional>
 
 namespace brenvik::cli {
 
@@ -18,7 +17,7 @@ const char description[] =
     "serial numbers, each continuing a row of its pair; and every row as a replay of the staging, the\n"
     "marking and the matching gives it. With --table T: every contract of a derivatives or commodity table,\n"
     "replayed from its rows with the remainder rows joined back to the rows they were cut from.\n"
-    "Only reads; everything it asks is undone at the end.\n"
+    "Only reads: on an ODBC data source in a read-only transaction that is rolled back at the end.\n"
     "Exit status: 0 all holds, 1 a difference or a database failure, 2 bad input.";
 
 constexpr std::size_t differencesShown = 20;
@@ -38,11 +37,7 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
         out << ", the first " << differencesShown;
     out << ":\n";
     for (std::size_t i = 0; i < report.differences.size() && i < differencesShown; ++i) {
-        const audit::Difference& d = report.differences[i];
-        out << "  " << d.check << ": " << d.group;
-        if (!d.row.isEmpty())
-            out << ", " << d.row;
-        out << ": expected " << d.expected << ", found " << d.found << "\n";
+        out << "  " << audit::differenceText(report.differences[i]) << "\n";
     }
 }
 
@@ -67,13 +62,7 @@ int runVerifyCommand(const QStringList& args) {
             QStringLiteral("--table must be a plain table name (a letter, then letters, digits, _, $ or #)"));
     try {
         CommandConnection opened = connect(parser);
-        // Nothing here writes. The embedded database is told to refuse any change; elsewhere the reads run
-        // in a transaction that is never committed.
-        std::optional<db::AtomicGroup> neverCommitted;
-        if (opened.connection->description().startsWith(QLatin1String("embedded")))
-            opened.connection->execute(QStringLiteral("PRAGMA query_only = ON"));
-        else
-            neverCommitted.emplace(*opened.connection);
+        const audit::ReadOnlyReads readOnly(*opened.connection);
         const bool contracts = parser.isSet(QStringLiteral("table"));
         const audit::VerifyReport report = contracts ? audit::verifyContractTable(*opened.connection, table)
                                                      : audit::verifyCashStaging(*opened.connection);

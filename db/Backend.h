@@ -34,6 +34,10 @@ public:
     virtual QString description() const = 0;
     // The embedded database file; empty for a database server.
     virtual QString databaseFile() const { return {}; }
+    // A second connection to the same database that only reads, its read transaction already begun on
+    // the data as last committed, for a query run in another thread beside this connection's work; null
+    // where the database offers none (a server: one session per run).
+    virtual std::unique_ptr<Backend> openReader() const { return nullptr; }
 };
 
 } // namespace brenvik::db

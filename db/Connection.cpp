@@ -36,6 +36,15 @@ ResultSet Connection::query(const QString& sql) {
     return backend_->query(sql);
 }
 
+PendingQuery Connection::queryAside(const QString& sql) {
+    std::unique_ptr<Backend> reader = backend_->openReader();
+    if (!reader)
+        return PendingQuery(std::function<ResultSet()>([this, sql] { return query(sql); }));
+    record(sql);
+    return PendingQuery(
+        std::async(std::launch::async, [reader = std::move(reader), sql] { return reader->query(sql); }));
+}
+
 StreamedResult Connection::stream(const QString& sql) {
     record(sql);
     return StreamedResult(backend_->stream(sql));

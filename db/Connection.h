@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Backend.h"
+#include "db/PendingQuery.h"
 
 #include <QString>
 #include <functional>
@@ -23,6 +24,9 @@ public:
     // not tell, as for DDL over ODBC).
     qint64 execute(const QString& sql);
     ResultSet query(const QString& sql);
+    // A read whose result is wanted later, run beside the connection's work where the database allows it
+    // (see PendingQuery). Traced and counted when it is sent.
+    PendingQuery queryAside(const QString& sql);
     // A query read as it is walked (see RowStream). Close it before the connection.
     StreamedResult stream(const QString& sql);
     // One prepared statement executed once for every row bound: one statement sent, traced once with the

@@ -220,21 +220,36 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch
     return cutRow.has_value();
 }
 
-std::size_t countGroups(db::Connection& connection, const BulkSegment& segment) {
-    const db::ResultSet result = connection.query(segment.groupCount);
-    return result.isEOF() ? 0 : result.field(0).toNumber().convert_to<std::size_t>();
-}
+// The group count asked for beside the walk, told to the observer once it is in.
+class GroupCount {
+public:
+    GroupCount(db::Connection& connection, const BulkSegment& segment, BulkObserver& observer)
+        : observer_(observer) {
+        if (observer.wantsCount())
+            pending_ = connection.queryAside(segment.groupCount);
+    }
+    // 'wait': the walk is over, the count is needed now.
+    void tell(bool wait = false) {
+        if (counted || !pending_.asked() || (!wait && !pending_.ready()))
+            return;
+        const db::ResultSet result = pending_.result();
+        counted = result.isEOF() ? 0 : result.field(0).toNumber().convert_to<std::size_t>();
+        observer_.groupsCounted(*counted);
+    }
+    std::optional<std::size_t> counted;
+
+private:
+    BulkObserver& observer_;
+    db::PendingQuery pending_;
+};
 
 } // namespace
 
 BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
                        BulkObserver& observer, BatchLimits limits) {
     BulkOutcome outcome;
-    std::optional<std::size_t> counted;
-    if (observer.wantsCount()) {
-        counted = countGroups(connection, segment);
-        observer.groupsCounted(*counted);
-    }
+    GroupCount count(connection, segment, observer);
+    count.tell(); // a server's count goes before the walk, as it always has
     Batch batch(connection, segment, reportTag, observer);
     QElapsedTimer sinceSent;
     sinceSent.start();
@@ -292,6 +307,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             batch.groupDone(texts);
             observer.groupFinished();
         }
+        count.tell();
         if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
             batch.send();
             observer.groupsWritten(outcome.groupsListed);
@@ -304,8 +320,9 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     }
     batch.send();
     observer.groupsWritten(outcome.groupsListed);
-    if (outcome.stopped && counted)
-        outcome.groupsListed = *counted;
+    count.tell(true);
+    if (outcome.stopped && count.counted)
+        outcome.groupsListed = *count.counted;
     return outcome;
 }
 

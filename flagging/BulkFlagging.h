@@ -47,7 +47,9 @@ struct BulkSegment {
 class BulkObserver {
 public:
     virtual ~BulkObserver() = default;
-    // Whether to count the groups before the run (one query more, read in full by the database).
+    // Whether to count the groups (one query more, read in full by the database). The count is read
+    // beside the walk where the database allows it (db::PendingQuery), so it can arrive after the first
+    // groups: it comes before any group only on a server.
     virtual bool wantsCount() const { return true; }
     virtual void groupsCounted(std::size_t total) { (void)total; }
     // A group with a NULL key column: the per-group flagging cannot be called for it, nothing changes.

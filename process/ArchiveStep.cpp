@@ -3,6 +3,7 @@
 #include "db/Names.h"
 #include "process/ProcessStatements.h"
 #include "process/RunDates.h"
+#include "process/StagedFlags.h"
 #include "process/TableExists.h"
 #include "process/TableRebuild.h"
 
@@ -19,7 +20,9 @@ QString ArchiveStep::doing(const RunContext& context) const {
 }
 
 // One archive per to-date: a later run with the same to-date replaces it.
+// The flags are final here: their count for the report is read beside the archive's copy.
 void ArchiveStep::run(RunContext& context) {
+    context.aside.stagedFlags = askStagedFlags(context.connection);
     const QString digits = archiveDigits(context.toDate);
     TableRebuild rebuild(context.connection);
     if (TableExists(context.connection, archiveTableName(context.toDate),

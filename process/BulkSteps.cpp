@@ -16,10 +16,13 @@ public:
         : observer_(observer)
         , context_(context) {}
 
+    // The count can come after the first pairs: until then their total is given as 0.
     bool wantsCount() const override { return observer_.wantsPairCount(); }
     void groupsCounted(std::size_t total) override {
         total_ = total;
         observer_.pairsListed(total);
+        if (done_ > 0)
+            observer_.pairFinished(done_, total_);
     }
     void groupSkipped() override { observer_.pairFinished(++done_, total_); }
     void groupStarted(const QStringList& key) override {

@@ -21,6 +21,8 @@ public:
     // loop always knows the count.
     virtual bool wantsPairCount() const { return true; }
     // The pair list has been read: this many pairs will be walked (0 from a bulk run not asked to count).
+    // A bulk run on the embedded database reads its count beside the walk: it can come after the first
+    // pairs, which are given a total of 0 until then.
     virtual void pairsListed(std::size_t total) { (void)total; }
     // Pair number 'index' (from 1) of 'total' is about to be flagged.
     virtual void pairStarted(const QString& client, const QString& scrip, std::size_t index,

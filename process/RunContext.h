@@ -4,6 +4,7 @@
 #include "db/ResultSet.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessObserver.h"
+#include "process/TradesNotTaken.h"
 
 #include <QString>
 #include <cstddef>
@@ -37,6 +38,13 @@ struct RunContext {
     // The one result set the steps open their queries on, one after the other (the window's rs).
     db::ResultSet results;
     ProcessSummary summary;
+    // Reads asked for as soon as their data is final and taken later: on the embedded database they run
+    // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
+    struct ReadsAside {
+        db::PendingQuery tradeValues; // settled before the snapshot commits
+        TradesNotTakenReads notTaken; // after the snapshot
+        db::PendingQuery stagedFlags; // after the flagging, before the archive
+    } aside;
 
     // The text goes to the statement sink, then it opens on 'results' (a fresh result set).
     void openBuilt(const QString& sql);

@@ -2,11 +2,15 @@
 
 namespace brenvik::process {
 
-RunReport reportRun(db::Connection& connection, const RunContext& context) {
+RunReport reportRun(db::Connection& connection, RunContext& context) {
     RunReport report;
     report.run = context.summary;
-    report.flags = countStagedFlags(connection);
-    report.notTaken = countTradesNotTaken(connection, context.fromDate, context.toDate);
+    RunContext::ReadsAside& aside = context.aside;
+    report.flags =
+        aside.stagedFlags.asked() ? takeStagedFlags(aside.stagedFlags) : countStagedFlags(connection);
+    report.notTaken = aside.notTaken.clientNotInPartymst.asked()
+                          ? takeTradesNotTaken(aside.notTaken)
+                          : countTradesNotTaken(connection, context.fromDate, context.toDate);
     report.statementsSent = connection.statementsSent();
     return report;
 }

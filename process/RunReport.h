@@ -22,7 +22,8 @@ struct RunReport {
 };
 
 // Reads what the report needs after a run (read-only queries); throws db::DbError.
-RunReport reportRun(db::Connection& connection, const RunContext& context);
+// Takes the reads the steps asked for beside them (RunContext::aside), or asks now for those not asked.
+RunReport reportRun(db::Connection& connection, RunContext& context);
 
 // One figure of the report: its key in the JSON summary, its label in the text summary, its value.
 struct ReportItem {

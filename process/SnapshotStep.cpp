@@ -1,26 +1,44 @@
 #include "process/SnapshotStep.h"
 
+#include "db/DbError.h"
 #include "db/Names.h"
 #include "process/ProcessStatements.h"
 #include "process/TableExists.h"
 #include "process/TableRebuild.h"
+#include "process/TradeValuesStep.h"
 
 namespace brenvik::process {
 
-QString SnapshotStep::doing(const RunContext&) const {
+QString SnapshotStep::doing(const RunContext& context) const {
+    if (awaitingCheck_)
+        return TradeValuesStep().doing(context);
     return QStringLiteral("taking the snapshot SYSADM.TRNMAST_GREEK");
 }
 
-// The second probe is a fresh one: the snapshot is built only where no table of that name is left.
+// The second probe is a fresh one: the snapshot is built only where no table of that name is left. A
+// failure of its own gives way to the check's, which says why.
 void SnapshotStep::run(RunContext& context) {
     const QString snapshot = QString::fromLatin1(db::names::snapshotTable);
     const QString owner = QString::fromLatin1(db::names::schema);
     TableRebuild rebuild(context.connection);
-    if (TableExists(context.connection, snapshot, owner))
-        context.connection.execute(statements::dropSnapshot());
-    if (!TableExists(context.connection, snapshot, owner))
-        context.connection.execute(statements::createSnapshot(context.fromDate, context.toDate));
+    try {
+        if (TableExists(context.connection, snapshot, owner))
+            context.connection.execute(statements::dropSnapshot());
+        if (!TableExists(context.connection, snapshot, owner))
+            context.connection.execute(statements::createSnapshot(context.fromDate, context.toDate));
+    } catch (const db::DbError&) {
+        settleCheck(context);
+        throw;
+    }
+    settleCheck(context);
     rebuild.commit();
+    context.aside.notTaken = askTradesNotTaken(context.connection, context.fromDate, context.toDate);
+}
+
+void SnapshotStep::settleCheck(RunContext& context) {
+    awaitingCheck_ = true;
+    requireSoundTradeValues(context);
+    awaitingCheck_ = false;
 }
 
 } // namespace brenvik::process

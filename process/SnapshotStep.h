@@ -5,10 +5,16 @@
 namespace brenvik::process {
 
 // The period's fund_flag 'Y' trades, copied from the trade master into TRNMAST_GREEK.
+// It commits once the check of the trade values, read beside it, has passed; then the counts of the
+// trades it did not take are asked for.
 class SnapshotStep final : public ProcessStep {
 public:
     QString doing(const RunContext& context) const override;
     void run(RunContext& context) override;
+
+private:
+    void settleCheck(RunContext& context);
+    bool awaitingCheck_ = false;
 };
 
 } // namespace brenvik::process

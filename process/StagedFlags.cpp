@@ -5,11 +5,15 @@
 
 namespace brenvik::process {
 
-StagedFlags countStagedFlags(db::Connection& connection) {
+db::PendingQuery askStagedFlags(db::Connection& connection) {
+    return connection.queryAside(
+        QStringLiteral("select JDFLAG1, count(*) from SYSADM.TRN_JDFLAG2 group by JDFLAG1"));
+}
+
+StagedFlags takeStagedFlags(db::PendingQuery& read) {
     namespace flag = db::names::flag;
-    return db::withContext(QStringLiteral("counting the flags of SYSADM.TRN_JDFLAG2"), [&connection] {
-        db::ResultSet rows = connection.query(
-            QStringLiteral("select JDFLAG1, count(*) from SYSADM.TRN_JDFLAG2 group by JDFLAG1"));
+    return db::withContext(QStringLiteral("counting the flags of SYSADM.TRN_JDFLAG2"), [&read] {
+        db::ResultSet rows = read.result();
         StagedFlags counts;
         for (; !rows.isEOF(); rows.MoveNext()) {
             const db::Value& code = rows.field(0);
@@ -25,6 +29,11 @@ StagedFlags countStagedFlags(db::Connection& connection) {
         }
         return counts;
     });
+}
+
+StagedFlags countStagedFlags(db::Connection& connection) {
+    db::PendingQuery read = askStagedFlags(connection);
+    return takeStagedFlags(read);
 }
 
 } // namespace brenvik::process

@@ -12,7 +12,10 @@ struct StagedFlags {
     qint64 unflagged = 0; // NULL
 };
 
-// One grouped query over TRN_JDFLAG2; throws db::DbError.
+// One grouped query over TRN_JDFLAG2, asked for once the flagging is over and taken later.
+db::PendingQuery askStagedFlags(db::Connection& connection);
+// Throws db::DbError.
+StagedFlags takeStagedFlags(db::PendingQuery& read);
 StagedFlags countStagedFlags(db::Connection& connection);
 
 } // namespace brenvik::process

@@ -35,17 +35,23 @@ QString TradeValuesStep::doing(const RunContext&) const {
 void TradeValuesStep::run(RunContext& context) {
     if (context.connection.databaseFile().isEmpty())
         return;
-    const db::ResultSet found =
-        context.connection.query(firstWrongColumns(context.fromDate, context.toDate, rowsNamed + 1));
+    context.aside.tradeValues =
+        context.connection.queryAside(firstWrongColumns(context.fromDate, context.toDate, rowsNamed + 1));
+}
+
+void requireSoundTradeValues(RunContext& context) {
+    if (!context.aside.tradeValues.asked())
+        return;
+    const db::ResultSet found = context.aside.tradeValues.result();
     if (found.isEmpty())
         return;
     QStringList rows;
-    for (std::size_t i = 0; i < found.rows().size() && i < std::size_t(rowsNamed); ++i) {
+    for (std::size_t i = 0; i < found.rows().size() && i < std::size_t(TradeValuesStep::rowsNamed); ++i) {
         const std::vector<db::Value>& row = found.rows()[i];
         rows.append(QStringLiteral("SYSADM.trnmast rowid %1, %2: '%3'")
                         .arg(row[0].toText(), row[1].toText(), row[2].toText()));
     }
-    if (found.rowCount() > std::size_t(rowsNamed))
+    if (found.rowCount() > std::size_t(TradeValuesStep::rowsNamed))
         rows.append(QStringLiteral("and more"));
     throw db::DbError(QStringLiteral("Trades hold values that are not numbers or dates as the embedded "
                                      "database requires; nothing was changed:\n") +

@@ -9,6 +9,7 @@ namespace brenvik::process {
 // ('YYYY-MM-DD HH:MM:SS'). An embedded file is not typed as Oracle's tables are: a text quantity would
 // be summed as 0 and a date in another form falls in or out of the period by text order. The run is
 // refused naming the first rows found. On a server the column types see to it, and nothing is sent.
+// The check is read beside the snapshot (RunContext::aside), which commits only once it has passed.
 class TradeValuesStep final : public ProcessStep {
 public:
     QString doing(const RunContext& context) const override;
@@ -16,5 +17,8 @@ public:
 
     static constexpr int rowsNamed = 5;
 };
+
+// Waits for the check; throws db::DbError naming the rows found wrong. Nothing asked: nothing to do.
+void requireSoundTradeValues(RunContext& context);
 
 } // namespace brenvik::process

@@ -14,8 +14,16 @@ struct TradesNotTaken {
     qint64 fundFlagNotY = 0;
 };
 
-// One read-only query each, after the run (the first reads the run's snapshot). Throws db::DbError, with
-// what was being counted.
+// One read-only query each, asked for once the snapshot is taken (the first reads it; neither reads what
+// a later step changes) and taken after the run.
+struct TradesNotTakenReads {
+    db::PendingQuery clientNotInPartymst;
+    db::PendingQuery fundFlagNotY;
+};
+TradesNotTakenReads askTradesNotTaken(db::Connection& connection, const QString& fromDate,
+                                      const QString& toDate);
+// Throws db::DbError, with what was being counted.
+TradesNotTaken takeTradesNotTaken(TradesNotTakenReads& reads);
 TradesNotTaken countTradesNotTaken(db::Connection& connection, const QString& fromDate,
                                    const QString& toDate);
 

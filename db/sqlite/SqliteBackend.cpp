@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteBackend.h"
 
 #include "db/DbError.h"
+#include "db/sqlite/Checkpointer.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
 #include "db/sqlite/StatementCache.h"
@@ -138,19 +139,27 @@ private:
     QString sql_;
 };
 
+std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected);
+
+// A reader leaves the files it found to the connection that writes.
+enum class Role { Writer, Reader };
+
 class SqliteBackend final : public Backend {
 public:
-    SqliteBackend(sqlite3* db, QString path)
+    SqliteBackend(sqlite3* db, QString path, Role role, std::unique_ptr<Checkpointer> checkpointer)
         : db_(db)
         , path_(std::move(path))
         , opened_(path_)
-        , cache_(db) {}
+        , cache_(db)
+        , role_(role)
+        , checkpointer_(std::move(checkpointer)) {}
     ~SqliteBackend() override {
         const bool moved = fileMoved();
+        checkpointer_.reset();
         cache_.clear();
         uninstallOracleFunctions(db_);
         sqlite3_close_v2(db_);
-        if (moved)
+        if (moved && role_ == Role::Writer)
             removeOrphanedCompanions();
     }
 
@@ -231,7 +240,8 @@ public:
             requireFileInPlace(sql);
     }
 
-    void begin() override { control("BEGIN IMMEDIATE"); }
+    // A writer takes the write lock at once, so that it never has to give up half way; a reader reads.
+    void begin() override { control(role_ == Role::Writer ? "BEGIN IMMEDIATE" : "BEGIN"); }
     void commit() override {
         requireFileInPlace(QStringLiteral("COMMIT"));
         control("COMMIT");
@@ -243,6 +253,10 @@ public:
 
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
     QString databaseFile() const override { return path_; }
+    // Within a transaction a reader would not see what it has changed so far.
+    std::unique_ptr<Backend> openReader() const override {
+        return sqlite3_get_autocommit(db_) ? openReaderOf(path_, opened_.database) : nullptr;
+    }
 
 private:
     // The work goes into the file the connection opened; once that file is no longer the one at its
@@ -347,6 +361,8 @@ private:
     QString path_;
     OpenedFiles opened_;
     StatementCache cache_;
+    const Role role_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 // SQLite would take an empty file for a new database and write one into it: opening must not create a
@@ -364,7 +380,7 @@ bool hasDatabaseHeader(sqlite3* db) {
 
 enum class Existing { MustBeDatabase, New };
 
-std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing) {
+std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing, Role role = Role::Writer) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
@@ -378,8 +394,11 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
-    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA "
-                        "cache_size=-32768; PRAGMA wal_autocheckpoint=16384;";
+    // A reader finds the file in WAL mode already: the writer set it.
+    const char* setup = role == Role::Reader
+                            ? "PRAGMA foreign_keys=ON;"
+                            : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
+                              "PRAGMA cache_size=-32768;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
@@ -389,7 +408,33 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing)
         sqlite3_close_v2(db);
         throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, text));
     }
-    return std::make_unique<SqliteBackend>(db, path);
+    // The log is copied into the file beside the work (see Checkpointer); without a second connection
+    // the writer copies it itself as it commits, every 64 MB of log.
+    std::unique_ptr<Checkpointer> checkpointer;
+    if (role == Role::Writer) {
+        checkpointer = Checkpointer::open(path);
+        if (checkpointer)
+            checkpointer->watch(db);
+        else
+            sqlite3_exec(db, "PRAGMA wal_autocheckpoint=16384", nullptr, nullptr, nullptr);
+    }
+    return std::make_unique<SqliteBackend>(db, path, role, std::move(checkpointer));
+}
+
+// Read-only, with a smaller page cache than the writer's (its queries scan once), and its read
+// transaction begun at once: WAL mode keeps the data as committed now for it while the writer goes on.
+// The file must still be the writer's: a file put in its place is not the run's database.
+std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected) {
+    auto reader =
+        open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    reader->execute(QStringLiteral("PRAGMA cache_size=-2048"));
+    reader->execute(QStringLiteral("PRAGMA query_only=1"));
+    reader->begin();
+    reader->query(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    if (identityOf(path) != expected)
+        throw DbError(
+            QStringLiteral("The embedded database %1 was deleted or replaced during the work").arg(path));
+    return reader;
 }
 
 } // namespace

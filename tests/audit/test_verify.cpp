@@ -1,13 +1,13 @@
-#include "audit/Verify.h"
-#include "flagging/ContractTables.h"
-#include "process/TradeMaster.h"
+#include "audit/ReadOnlyReads.h"
+#include "audit/VerifyCases.h"
+#include "db/DbError.h"
 #include "sample/SampleDatabase.h"
-#include "support/BrenvikProcess.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 using namespace brenvik;
+using namespace brenvik::test::verify;
 
 // brenvik verify: a flagged table against its snapshot and the matching rules. It passes on what a run
 // leaves, and finds each kind of change made by hand afterwards.
@@ -25,59 +25,12 @@ private slots:
     void findsATampering();
     void leavesAStoppedRunsUnreachedPairsAlone();
     void commandExitsOneOnADifference();
+    void refusesAWriteWhileItReads();
     void passesOnFlaggedContracts_data();
     void passesOnFlaggedContracts();
     void findsATamperedContract_data();
     void findsATamperedContract();
 };
-
-namespace {
-
-// The rules' cases side by side: zero sum, one side, buys larger with a cut, sells larger with a cut,
-// equal totals beside an 'NN' row, and a buy at market rate 0 that the buy total leaves out.
-void buildBook(test::TestDatabase& database) {
-    test::createTradeTables(database, {"A1", "B2"});
-    test::addTrades(database, {{"A1", "ZS", "04-04-2022", 100, "DL"},
-                               {"A1", "ZS", "05-04-2022", -100, "NN"},
-                               {"A1", "OS", "04-04-2022", 10, "NN"},
-                               {"A1", "OS", "05-04-2022", 20, "DL"},
-                               {"B2", "CR", "01-04-2022", 100, "DL"},
-                               {"B2", "CR", "02-04-2022", 50, "DL"},
-                               {"B2", "CR", "03-04-2022", -120, "DL"},
-                               {"B2", "SL", "01-04-2022", 80, "DL"},
-                               {"B2", "SL", "02-04-2022", -50, "DL"},
-                               {"B2", "SL", "03-04-2022", -60, "DL"},
-                               {"B2", "EQ", "01-04-2022", 40, "DL"},
-                               {"B2", "EQ", "02-04-2022", -40, "DL"},
-                               {"B2", "EQ", "02-04-2022", 5, "NN"},
-                               {"B2", "RZ", "01-04-2022", 30, "DL", 0},
-                               {"B2", "RZ", "02-04-2022", 50, "DL"},
-                               {"B2", "RZ", "03-04-2022", -60, "DL"}});
-}
-
-void processApril(const test::TestDatabase& database) {
-    const test::BrenvikRun run = test::runBrenvik(
-        {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-}
-
-QString describe(const audit::VerifyReport& report) {
-    QStringList lines;
-    for (const audit::Difference& d : report.differences)
-        lines.append(QStringLiteral("%1: %2 %3: expected %4, found %5")
-                         .arg(d.check, d.group, d.row, d.expected, d.found));
-    return lines.join('\n');
-}
-
-QStringList checksFound(const audit::VerifyReport& report) {
-    QStringList checks;
-    for (const audit::Difference& d : report.differences)
-        if (!checks.contains(d.check))
-            checks.append(d.check);
-    return checks;
-}
-
-} // namespace
 
 void TestVerify::initTestCase() {
     QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")), "BRENVIK_BINARY names the built brenvik");
@@ -151,43 +104,20 @@ void TestVerify::passesOnRandomBooks() {
 }
 
 void TestVerify::findsATampering_data() {
-    QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<QStringList>("checks");
-    const QString table = "UPDATE SYSADM.TRN_JDFLAG2 SET ";
-    QTest::newRow("a flag changed by hand")
-        << QStringList{table + "JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"} << QStringList{"flags"};
-    QTest::newRow("a leg's quantity changed")
-        << QStringList{table + "TRN_QTY=90 WHERE TRN_SCRIP='CR' AND TRN_QTY=100"}
-        << QStringList{"quantity", "flags"};
-    QTest::newRow("a remainder row deleted")
-        << QStringList{"DELETE FROM SYSADM.TRN_JDFLAG2 WHERE TRN_SCRIP='SL' AND TRN_SLNO<>0"}
-        << QStringList{"quantity", "flags"};
-    QTest::newRow("a half-flagged pair")
-        << QStringList{table + "JDFLAG1=NULL WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"}
-        << QStringList{"half-flagged", "flags"};
-    QTest::newRow("a pair left unflagged")
-        << QStringList{table + "JDFLAG1=NULL WHERE TRN_SCRIP='OS' AND TRN_SETTNO='DL'"}
-        << QStringList{"unflagged", "flags"};
-    QTest::newRow("a remainder row's serial number reused")
-        << QStringList{table + "TRN_SLNO=(SELECT MIN(TRN_SLNO) FROM SYSADM.TRN_JDFLAG2 WHERE TRN_SLNO<>0) "
-                               "WHERE TRN_SLNO<>0"}
-        << QStringList{"remainder"};
-    QTest::newRow("a remainder row moved to another day")
-        << QStringList{table + "TRN_DATE='2022-04-09 00:00:00' WHERE TRN_SCRIP='CR' AND TRN_SLNO<>0"}
-        << QStringList{"quantity", "flags", "remainder"};
-    QTest::newRow("a buy at rate 0 counted as open")
-        << QStringList{table + "JDFLAG1='SP' WHERE TRN_SCRIP='RZ' AND TRN_QTY=30"} << QStringList{"flags"};
+    addCashTamperings();
 }
 
 void TestVerify::findsATampering() {
     QFETCH(QStringList, statements);
     QFETCH(QStringList, checks);
+    QFETCH(QString, first);
     test::TestDatabase database;
     buildBook(database);
     processApril(database);
     database.run(statements);
     const audit::VerifyReport report = audit::verifyCashStaging(database.connection());
     QCOMPARE(checksFound(report), checks);
+    QCOMPARE(firstDifference(report), first);
     for (const audit::Difference& d : report.differences)
         QVERIFY2(d.group.startsWith("A1/") || d.group.startsWith("B2/"), qPrintable(d.group));
 }
@@ -225,38 +155,34 @@ void TestVerify::commandExitsOneOnADifference() {
     QCOMPARE(database.scalar("SELECT COUNT(*) || '/' || SUM(TRN_QTY) FROM SYSADM.TRN_JDFLAG2"), before);
 }
 
+// The embedded database refuses any change while the check reads, and takes changes again after it.
+void TestVerify::refusesAWriteWhileItReads() {
+    test::TestDatabase database;
+    buildBook(database);
+    const QString update = "UPDATE SYSADM.trnmast SET TRN_QTY=1 WHERE TRN_SCRIP='CR'";
+    {
+        const audit::ReadOnlyReads readOnly(database.connection());
+        try {
+            database.connection().execute(update);
+            QFAIL("the update went through");
+        } catch (const db::DbError& e) {
+            QVERIFY2(e.message().contains("attempt to write a readonly database"), qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(database.scalar("SELECT SUM(TRN_QTY) FROM SYSADM.trnmast WHERE TRN_SCRIP='CR'"), "30");
+    QCOMPARE(database.connection().execute(update), 3);
+}
+
 void TestVerify::passesOnFlaggedContracts_data() {
-    QTest::addColumn<QString>("table");
-    QTest::addColumn<QString>("command");
-    QTest::newRow("derivatives") << "DERIVS"
-                                 << "flag-derivatives";
-    QTest::newRow("commodity") << "COMMS"
-                               << "flag-commodity";
+    addContractSegments();
 }
-
-namespace {
-
-// Contracts of every rule, with two legs on one day so that the walk's order of same-day legs matters.
-void buildContracts(test::TestDatabase& database, const QString& table) {
-    using test::flagging::Contract;
-    test::flagging::createContractTable(database, table);
-    test::flagging::insertContractRows(database, table, Contract{}, "3 5 -; 4 -6 -; 5 8 -; 7 -5 -; 9 4 -");
-    test::flagging::insertContractRows(database, table, Contract{"C02"}, "3 3 -; 4 -2 -; 4 -4 -; 5 -1 -");
-    test::flagging::insertContractRows(database, table, Contract{"C03"}, "3 3 -; 4 -3 -; 4 0 -");
-    test::flagging::insertContractRows(database, table, Contract{"C04"}, "3 3 -; 4 3 -; 5 - -");
-    test::flagging::insertContractRows(database, table, Contract{"C05"}, "3 10 -; 3 2 -; 3 -4 -; 3 -4 -");
-}
-
-} // namespace
 
 void TestVerify::passesOnFlaggedContracts() {
     QFETCH(QString, table);
     QFETCH(QString, command);
     test::TestDatabase database;
     buildContracts(database, table);
-    const test::BrenvikRun run =
-        test::runBrenvik({command, "--data-source", database.path(), "--table", table, "--all"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    flagAllContracts(database, command, table);
     QVERIFY(database.scalar("SELECT COUNT(*) FROM SYSADM." + table + " WHERE trn_slno<>0").toInt() >= 2);
     const audit::VerifyReport report = audit::verifyContractTable(database.connection(), table);
     QVERIFY2(report.passed(), qPrintable(describe(report)));
@@ -264,28 +190,20 @@ void TestVerify::passesOnFlaggedContracts() {
 }
 
 void TestVerify::findsATamperedContract_data() {
-    QTest::addColumn<QString>("statement");
-    QTest::addColumn<QStringList>("checks");
-    const QString table = "UPDATE SYSADM.DERIVS SET ";
-    QTest::newRow("a flag changed by hand")
-        << table + "JDFLAG1='DL' WHERE clientcode='C01' AND trn_qty=5" << QStringList{"flags"};
-    QTest::newRow("an offset leg's quantity changed")
-        << table + "trn_qty=-7 WHERE clientcode='C01' AND trn_qty=-6" << QStringList{"flags"};
-    QTest::newRow("a half-flagged contract") << table + "JDFLAG1=NULL WHERE clientcode='C03' AND trn_qty=3"
-                                             << QStringList{"half-flagged", "flags"};
+    addContractTamperings();
 }
 
 void TestVerify::findsATamperedContract() {
     QFETCH(QString, statement);
     QFETCH(QStringList, checks);
+    QFETCH(QString, first);
     test::TestDatabase database;
     buildContracts(database, "DERIVS");
-    const test::BrenvikRun run = test::runBrenvik(
-        {"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    flagAllContracts(database, "flag-derivatives", "DERIVS");
     database.run({statement});
     const audit::VerifyReport report = audit::verifyContractTable(database.connection(), "DERIVS");
     QCOMPARE(checksFound(report), checks);
+    QCOMPARE(firstDifference(report), first);
 }
 
 QTEST_GUILESS_MAIN(TestVerify)

@@ -90,6 +90,15 @@ const QString dropArchive = QStringLiteral(" DROP TABLE  SYSADM.TRN_JDFLAG2_") +
 const QString archive = QStringLiteral(" CREATE TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" +
                         "  AS  SELECT * FROM  SYSADM.TRN_JDFLAG2   ";
 
+// The report's reads, asked for on the embedded database as soon as their data is final (read beside the
+// later steps): the trades not taken once the snapshot is committed, the flags before the archive.
+const QString clientsMissing = "SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK T WHERE NOT EXISTS (SELECT 1 FROM "
+                               "SYSADM.partymst p WHERE p.par_code=T.TRN_CLIENTCD)";
+const QString fundFlagNotY = "SELECT COUNT(*) FROM SYSADM.trnmast WHERE TRN_DATE >= "
+                             "TO_DATE('01-04-2022','DD-MM-YYYY') AND TRN_DATE <= "
+                             "TO_DATE('30-04-2022','DD-MM-YYYY') AND (fund_flag IS NULL OR fund_flag <> 'Y')";
+const QString flagCounts = "select JDFLAG1, count(*) from SYSADM.TRN_JDFLAG2 group by JDFLAG1";
+
 } // namespace
 
 void TestProcessStatements::sendsTheDocumentedTexts_data() {
@@ -100,12 +109,15 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                                                      << QStringList{probe("TRNMAST_GREEK"),
                                                                     probe("TRNMAST_GREEK"),
                                                                     snapshot,
+                                                                    clientsMissing,
+                                                                    fundFlagNotY,
                                                                     stagingProbe,
                                                                     staging,
                                                                     stagingIndex,
                                                                     zeroSum,
                                                                     markPair,
                                                                     pairList,
+                                                                    flagCounts,
                                                                     probe("TRN_JDFLAG2_30042022"),
                                                                     archive};
     QTest::newRow("after an earlier run: every table replaced")
@@ -114,6 +126,8 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        QStringLiteral(" drop  TABLE SYSADM.TRNMAST_GREEK "),
                        probe("TRNMAST_GREEK"),
                        snapshot,
+                       clientsMissing,
+                       fundFlagNotY,
                        stagingProbe,
                        QStringLiteral("DROP TABLE SYSADM.TRN_JDFLAG2"),
                        staging,
@@ -121,6 +135,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        zeroSum,
                        markPair,
                        pairList,
+                       flagCounts,
                        probe("TRN_JDFLAG2_30042022"),
                        dropArchive,
                        archive};

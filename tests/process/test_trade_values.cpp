@@ -72,6 +72,8 @@ void TestTradeValues::refusesTheRunNamingTheRows() {
     process::ProcessRun().run(first);
     const QString archiveBefore =
         database.scalar("SELECT group_concat(TRN_QTY || JDFLAG1) FROM SYSADM.TRN_JDFLAG2_30042022");
+    const QString snapshotBefore =
+        database.scalar("SELECT group_concat(rowid || ':' || TRN_QTY) FROM SYSADM.TRNMAST_GREEK");
     QCOMPARE(database.scalar("SELECT rowid FROM SYSADM.trnmast WHERE TRN_QTY = -120"), "3");
     database.run({"UPDATE SYSADM.trnmast SET " + change + " WHERE rowid = 3"});
 
@@ -88,10 +90,13 @@ void TestTradeValues::refusesTheRunNamingTheRows() {
                  "are not numbers or dates as the embedded database requires; nothing was "
                  "changed:\nSYSADM.trnmast " +
                      refusal);
-        QCOMPARE(sent.size(), 1); // the check alone: nothing dropped
+        // The check goes first; the snapshot read beside it is undone, the staging table never begun.
+        QVERIFY(!sent.isEmpty() && sent.first().startsWith("select rid, col,"));
+        QVERIFY(!sent.join('\n').contains("TRN_JDFLAG2"));
         QCOMPARE(database.scalar("SELECT group_concat(TRN_QTY || JDFLAG1) FROM SYSADM.TRN_JDFLAG2_30042022"),
                  archiveBefore);
-        QVERIFY(process::TableExists(database.connection(), "TRNMAST_GREEK", "SYSADM"));
+        QCOMPARE(database.scalar("SELECT group_concat(rowid || ':' || TRN_QTY) FROM SYSADM.TRNMAST_GREEK"),
+                 snapshotBefore);
     }
 }
 
