@@ -49,11 +49,6 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
     , reportFolder_(reportFolder) {
     if (reportFolder_.isEmpty())
         return;
-    if (bulk) {
-        notWritten_ = QStringLiteral("The report was not written: it comes from the described engine, and "
-                                     "process/engine is bulk.");
-        return;
-    }
     file_ = std::make_unique<WholeFile>(
         QDir(reportFolder_).filePath(reportFileName(toDate, QDateTime::currentDateTime())));
     if (file_->device())
@@ -63,8 +58,6 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
 
 QStringList ProcessRunRecord::finish(const process::ProcessSummary& summary, const QString& failure) {
     QStringList problems;
-    if (!notWritten_.isEmpty())
-        problems.append(notWritten_);
     if (file_)
         if (const auto problem = file_->commit())
             problems.append(QStringLiteral("The report was not written: ") + *problem);

@@ -25,7 +25,7 @@ QString reportFileName(const QString& toDate, const QDateTime& time);
 // when a report folder is set: named from the to-date and the time the run started, written as it goes.
 class ProcessRunRecord {
 public:
-    // 'bulk': the run's engine is the bulk one, whose decisions the report does not see.
+    // 'bulk': the run's engine is the bulk one, as the run log names it.
     ProcessRunRecord(const QString& dataSource, const QString& databaseUser, const QString& fromDate,
                      const QString& toDate, const QString& reportFolder, bool bulk = false);
     RunReport* report() { return report_.get(); }
@@ -35,7 +35,6 @@ public:
 private:
     RunTimer timer_;
     QString reportFolder_;
-    QString notWritten_;
     std::unique_ptr<WholeFile> file_;
     std::unique_ptr<RunReport> report_;
 };

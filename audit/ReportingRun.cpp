@@ -1,5 +1,6 @@
 #include "audit/ReportingRun.h"
 
+#include "process/BulkSteps.h"
 #include "process/MarkingStep.h"
 
 namespace brenvik::audit {
@@ -7,13 +8,14 @@ namespace brenvik::audit {
 namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
-// a NULL scrip, and for the matches the trade date and rate of every row left for the walks. The rowid and
-// the rate are read as the database writes them as text: they are only shown and looked up, and a number
-// costs more to turn back.
+// a NULL scrip, and for the matches of the described loop the trade date and rate of every row left for the
+// walks (the bulk engine reads them with the legs). The rowid and the rate are read as the database writes
+// them as text: they are only shown and looked up, and a number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
-    explicit ReadForReportStep(RunReport& report)
-        : report_(report) {}
+    ReadForReportStep(RunReport& report, bool legDetails)
+        : report_(report)
+        , legDetails_(legDetails) {}
     QString doing(const process::RunContext&) const override {
         return QStringLiteral("reading the staged rows for the report");
     }
@@ -22,7 +24,7 @@ public:
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
                            "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
-        if (report_.wantsLegDetails())
+        if (legDetails_ && report_.wantsLegDetails())
             report_.readLegDetails(
                 context.connection,
                 QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
@@ -31,6 +33,7 @@ public:
 
 private:
     RunReport& report_;
+    const bool legDetails_;
 };
 
 } // namespace
@@ -82,8 +85,9 @@ process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
     if (!report_)
         return steps;
     for (auto it = steps.begin(); it != steps.end(); ++it) {
-        if (dynamic_cast<const process::MarkingStep*>(it->get())) {
-            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_));
+        const bool described = dynamic_cast<const process::MarkingStep*>(it->get()) != nullptr;
+        if (described || dynamic_cast<const process::BulkMarkingStep*>(it->get())) {
+            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_, described));
             break;
         }
     }
@@ -91,10 +95,12 @@ process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
 }
 
 void ReportedRun::attach(process::RunContext& context) {
-    if (report_)
-        context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
-            report->decided(decision);
-        };
+    if (!report_)
+        return;
+    context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
+        report->decided(decision);
+    };
+    context.flagging.decidedWithLegs = report_->wantsLegDetails();
 }
 
 WholeFile::WholeFile(const QString& path)

@@ -17,6 +17,7 @@ public:
     ReportingObserver(RunReport& report, process::ProcessObserver& next);
     void groupMarked(const db::Value& client, const db::Value& scrip) override;
     void pairSkipped(const db::Value& client, const db::Value& scrip) override;
+    bool wantsPairCount() const override { return next_.wantsPairCount(); }
     void pairsListed(std::size_t total) override;
     void pairStarted(const QString& client, const QString& scrip, std::size_t index,
                      std::size_t total) override;

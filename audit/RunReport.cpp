@@ -16,11 +16,6 @@ QString text(const db::Decimal& value) {
     return db::decimalText(value);
 }
 
-// A number written as text that is not 0: it has a digit other than 0 (NULL reads as the empty text).
-bool nonZero(const QString& number) {
-    return std::any_of(number.begin(), number.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
-}
-
 QStringList header(RunReport::Segment segment) {
     return segment == RunReport::Segment::Cash ? QStringList{"client", "scrip"}
                                                : QStringList{"client", "security", "option_type", "strike"};
@@ -77,12 +72,14 @@ QStringList RunReport::keyFields(const std::vector<db::Value>& key) {
 
 void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
     const int keyColumns = segment_ == Segment::Cash ? 2 : 4;
-    const db::ResultSet rows = connection.query(sql);
-    for (const auto& r : rows.rows()) {
-        const std::vector<db::Value> key(r.begin() + 1, r.begin() + 1 + keyColumns);
-        groupRows_[keyText(key)].push_back({r[0].toText(), r[keyColumns + 1].toText(),
-                                            r[keyColumns + 3].toText(),
-                                            rows::numberOrZero(r[keyColumns + 2])});
+    std::vector<db::Value> key;
+    for (db::StreamedResult row = connection.stream(sql); !row.isEOF(); row.MoveNext()) {
+        key.clear();
+        for (int c = 1; c <= keyColumns; ++c)
+            key.push_back(row.field(c));
+        groupRows_[keyText(key)].push_back({row.field(0).toText(), row.field(keyColumns + 1).toText(),
+                                            row.field(keyColumns + 3).toText(),
+                                            rows::numberOrZero(row.field(keyColumns + 2))});
     }
     groupRowsRead_ = true;
     for (const std::vector<db::Value>& key : markedBeforeRead_)
@@ -91,35 +88,13 @@ void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
 }
 
 void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
-    const db::ResultSet rows = connection.query(sql);
-    numberedDetails_.reserve(rows.rowCount());
-    for (const auto& r : rows.rows()) {
-        Detail detail{r[1].toText(), r[2].toText(), nonZero(r[2].toText())};
-        const QString rowId = r[0].toText();
-        bool numbered = false;
-        const qlonglong number = rowId.toLongLong(&numbered);
-        if (numbered)
-            numberedDetails_.emplace_back(number, std::move(detail));
-        else
-            details_.emplace(rowId, std::move(detail));
-    }
-    if (!std::is_sorted(numberedDetails_.begin(), numberedDetails_.end(),
-                        [](const auto& a, const auto& b) { return a.first < b.first; }))
-        std::sort(numberedDetails_.begin(), numberedDetails_.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
+    details_.read(connection, sql);
 }
 
-const RunReport::Detail* RunReport::detailOf(const QString& rowId) const {
-    bool number = false;
-    const qlonglong n = rowId.toLongLong(&number);
-    if (number) {
-        const auto it = std::lower_bound(numberedDetails_.begin(), numberedDetails_.end(), n,
-                                         [](const auto& entry, qlonglong key) { return entry.first < key; });
-        if (it != numberedDetails_.end() && it->first == n)
-            return &it->second;
-    }
-    const auto it = details_.find(rowId);
-    return it == details_.end() ? nullptr : &it->second;
+std::optional<flagging::LegDetail> RunReport::detailOf(const std::vector<QString>& rowIds,
+                                                       const std::vector<flagging::LegDetail>* given,
+                                                       std::size_t leg) const {
+    return given ? std::optional((*given)[leg]) : details_.find(rowIds[leg]);
 }
 
 void RunReport::beginGroup(const std::vector<db::Value>& key) {
@@ -141,14 +116,14 @@ void RunReport::writeReportLine(const QStringList& key, const QString& decision,
 
 std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>& rowIds,
                                                       const std::vector<db::Decimal>& quantities,
-                                                      const std::vector<LegShare>& shares) const {
+                                                      const std::vector<flagging::LegDetail>* given) const {
     std::vector<MatchLeg> legs;
     legs.reserve(rowIds.size());
     for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        const Detail* detail = detailOf(rowIds[i]);
         bool number = false;
         const qlonglong rowNumber = rowIds[i].toLongLong(&number);
-        legs.push_back({rowIds[i], number ? rowNumber : -1, detail, quantities[i], shares[i]});
+        legs.push_back(
+            {rowIds[i], number ? rowNumber : -1, detailOf(rowIds, given, i), quantities[i], {}, {}});
     }
     return legs;
 }
@@ -158,17 +133,21 @@ std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>
 void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys,
                              std::vector<MatchLeg>& sells) {
     const auto oldestFirst = [](const MatchLeg& a, const MatchLeg& b) {
-        const QString& da = a.detail ? a.detail->date : QString();
-        const QString& db = b.detail ? b.detail->date : QString();
+        static const QString undated;
+        const QString& da = a.detail ? a.detail->date : undated;
+        const QString& db = b.detail ? b.detail->date : undated;
         if (da != db)
             return da < db;
         if (a.rowNumber >= 0 && b.rowNumber >= 0)
             return a.rowNumber < b.rowNumber;
         return a.rowId < b.rowId;
     };
-    const auto fields = [](const MatchLeg& leg) {
-        return QStringList{leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
-                           text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+    // Made once per leg: a leg can be matched on several lines.
+    const auto fields = [](MatchLeg& leg) -> const QStringList& {
+        if (leg.fields.isEmpty())
+            leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
+                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+        return leg.fields;
     };
     const QStringList none{QString(), QString(), QString(), QString()};
     std::stable_sort(buys.begin(), buys.end(), oldestFirst);
@@ -189,8 +168,8 @@ void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys
         buyLeft -= matched;
         sellLeft -= matched;
     }
-    for (const auto* side : {&buys, &sells})
-        for (const MatchLeg& leg : *side)
+    for (auto* side : {&buys, &sells})
+        for (MatchLeg& leg : *side)
             if (leg.share.unpaired > 0)
                 matches_->write(QStringList(key)
                                 << (side == &buys ? fields(leg) : none)
@@ -200,23 +179,28 @@ void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys
 
 void RunReport::decided(const flagging::GroupDecision& decision) {
     const flagging::MatchInputs& inputs = decision.inputs;
-    const QStringList key = keyFields(current_);
+    const QStringList key = keyFields(decision.key ? *decision.key : current_);
     db::Decimal buys = 0, sells = 0;
     for (const db::Decimal& q : inputs.buys)
         buys += abs(q);
     for (const db::Decimal& q : inputs.sells)
         sells += abs(q);
     writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totalsOf(inputs, decision.plan));
-    if (!matches_)
+    // One side only: nothing is offset, nothing unpaired.
+    if (!matches_ || (!decision.plan.walks() && decision.plan.rule != flagging::MatchRule::EqualTotals))
         return;
+    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, decision.buyDetails);
+    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, decision.sellDetails);
     Counted counted = Counted::all(inputs);
     if (segment_ == Segment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
-        for (std::size_t i = 0; i < decision.buyRows.size(); ++i)
-            if (const Detail* detail = detailOf(decision.buyRows[i]))
-                counted.buys[i] = detail->rated;
+        for (std::size_t i = 0; i < buyLegs.size(); ++i)
+            if (buyLegs[i].detail)
+                counted.buys[i] = nonZeroRate(buyLegs[i].detail->rate);
     const GroupShares shares = shareOut(inputs, counted, decision.plan);
-    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, shares.buys);
-    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, shares.sells);
+    for (std::size_t i = 0; i < buyLegs.size(); ++i)
+        buyLegs[i].share = shares.buys[i];
+    for (std::size_t i = 0; i < sellLegs.size(); ++i)
+        sellLegs[i].share = shares.sells[i];
     writeMatches(key, buyLegs, sellLegs);
 }
 
@@ -235,19 +219,14 @@ void RunReport::writeMarked(const std::vector<db::Value>& key) {
     const QStringList fields = keyFields(key);
     db::Decimal buys = 0, sells = 0;
     std::vector<MatchLeg> buyLegs, sellLegs;
-    std::vector<Detail> rowDetails; // the dates and rates of these rows came with them
     const auto it = groupRows_.find(keyText(key));
     if (it != groupRows_.end()) {
-        rowDetails.reserve(it->second.size());
         for (const GroupRow& row : it->second) {
-            rowDetails.push_back({row.date, row.rate, true});
             bool number = false;
             const qlonglong rowNumber = row.rowId.toLongLong(&number);
-            const MatchLeg leg{row.rowId,
-                               number ? rowNumber : -1,
-                               &rowDetails.back(),
-                               row.quantity,
-                               {abs(row.quantity), 0, 0, false}};
+            const MatchLeg leg{
+                row.rowId,    number ? rowNumber : -1,          flagging::LegDetail{row.date, row.rate},
+                row.quantity, {abs(row.quantity), 0, 0, false}, {}};
             if (row.quantity > 0) {
                 buys += row.quantity;
                 buyLegs.push_back(leg);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/Csv.h"
+#include "audit/LegDetails.h"
 #include "audit/LegShares.h"
 #include "db/Connection.h"
 #include "flagging/MatchingWalk.h"
@@ -42,11 +43,6 @@ public:
     bool ok() const;
 
 private:
-    struct Detail {
-        QString date;
-        QString rate;       // as the database writes it as text
-        bool rated = false; // a market rate that is neither 0 nor NULL
-    };
     struct GroupRow {
         QString rowId;
         QString date;
@@ -56,9 +52,10 @@ private:
     struct MatchLeg {
         QString rowId;
         qlonglong rowNumber; // the rowid as a number where it is one, for the order
-        const Detail* detail;
+        std::optional<flagging::LegDetail> detail;
         db::Decimal quantity;
         LegShare share;
+        QStringList fields; // as the matches write the leg, once asked
     };
 
     static QString keyText(const std::vector<db::Value>& key);
@@ -66,9 +63,14 @@ private:
     void writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
                          const db::Decimal& sells, const GroupTotals& totals);
     void writeMatches(const QStringList& key, std::vector<MatchLeg>& buys, std::vector<MatchLeg>& sells);
+    // Each leg's detail from 'given' (where the decision came with them), else from the read of the run.
+    std::optional<flagging::LegDetail> detailOf(const std::vector<QString>& rowIds,
+                                                const std::vector<flagging::LegDetail>* given,
+                                                std::size_t leg) const;
+    // The legs of one side, their shares still to be given.
     std::vector<MatchLeg> matchLegs(const std::vector<QString>& rowIds,
                                     const std::vector<db::Decimal>& quantities,
-                                    const std::vector<LegShare>& shares) const;
+                                    const std::vector<flagging::LegDetail>* given) const;
     void writeMarked(const std::vector<db::Value>& key);
 
     Segment segment_;
@@ -76,12 +78,7 @@ private:
     QString toDate_;
     std::optional<CsvWriter> report_;
     std::optional<CsvWriter> matches_;
-    const Detail* detailOf(const QString& rowId) const;
-
-    // By rowid: numbered rowids (the embedded database's, read in their order) in a sorted vector, any
-    // other in a hash; a run holds one or the other.
-    std::vector<std::pair<qlonglong, Detail>> numberedDetails_;
-    std::unordered_map<QString, Detail> details_;
+    LegDetails details_;
     std::unordered_map<QString, std::vector<GroupRow>> groupRows_;
     bool groupRowsRead_ = false;
     std::vector<std::vector<db::Value>> markedBeforeRead_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 namespace brenvik::audit {
 
@@ -65,7 +66,10 @@ QString dateText(const QString& stored) {
     const bool isoDate = stored.size() >= 10 && stored[4] == u'-' && stored[7] == u'-';
     if (!isoDate || !isMidnight(QStringView(stored).mid(10)))
         return stored;
-    return stored.mid(8, 2) + QLatin1Char('-') + stored.mid(5, 2) + QLatin1Char('-') + stored.left(4);
+    QString text(10, QLatin1Char('-'));
+    for (const auto& [to, from, size] : {std::tuple{0, 8, 2}, std::tuple{3, 5, 2}, std::tuple{6, 0, 4}})
+        std::copy_n(stored.cbegin() + from, size, text.begin() + to);
+    return text;
 }
 
 QString flagText(const db::Value& flag) {

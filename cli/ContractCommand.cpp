@@ -82,7 +82,8 @@ QString counted(qint64 count, const char* noun) {
 struct ContractList {
     std::vector<ContractArguments> contracts;
     qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
-    std::vector<std::vector<db::Value>> skippedKeys;
+    // In list order, for the report: each skipped key with the number of contracts listed before it.
+    std::vector<std::pair<std::size_t, std::vector<db::Value>>> skippedKeys;
 };
 
 ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
@@ -102,7 +103,8 @@ ContractList contractsToFlag(db::Connection& connection, const QString& table, c
         if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
             rows.field(3).isNull()) {
             ++list.skipped;
-            list.skippedKeys.push_back({rows.field(0), rows.field(1), rows.field(2), rows.field(3)});
+            list.skippedKeys.push_back(
+                {list.contracts.size(), {rows.field(0), rows.field(1), rows.field(2), rows.field(3)}});
             continue;
         }
         list.contracts.push_back(
@@ -138,11 +140,13 @@ QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Conn
             {"statementsSent", qint64(connection.statementsSent())}};
 }
 
-// The progress line of a bulk run, and how many contracts are in the table when it fails.
+// The progress line of a bulk run, how many contracts are in the table when it fails, and the report of
+// the run (if any) told what each contract's matching decided or that it was skipped, in list order.
 class BulkProgress final : public flagging::BulkObserver {
 public:
-    explicit BulkProgress(ProgressStyle style)
-        : style_(std::move(style)) {}
+    BulkProgress(ProgressStyle style, audit::RunReport* report)
+        : style_(std::move(style))
+        , report_(report) {}
     // The count can come after the first contracts (it is read beside the walk).
     void groupsCounted(std::size_t count) override {
         total = count;
@@ -156,6 +160,14 @@ public:
             line_->update(static_cast<qint64>(decided_));
     }
     void groupsWritten(std::size_t done) override { written = done; }
+    bool wantsDecisions() const override { return report_ != nullptr; }
+    bool wantsLegDetails() const override { return report_->wantsLegDetails(); }
+    void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
+        if (decision)
+            report_->decided(*decision);
+        else
+            report_->skipped(key);
+    }
     void finish() {
         if (line_)
             line_->finish();
@@ -169,6 +181,7 @@ public:
 
 private:
     ProgressStyle style_;
+    audit::RunReport* report_;
     std::unique_ptr<ProgressLine> line_;
     std::size_t decided_ = 0;
 };
@@ -194,8 +207,9 @@ using Report = std::function<int(QJsonObject figures, const QString& text)>;
 
 // The bulk engine's batches do not count the rows they change: its summary gives none.
 int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
-               const QString& date, const QString& tag, ProgressStyle style, const Report& report) {
-    BulkProgress progress(std::move(style));
+               const QString& date, const QString& tag, ProgressStyle style, audit::RunReport* runReport,
+               const Report& report) {
+    BulkProgress progress(std::move(style), runReport);
     try {
         const flagging::BulkOutcome outcome =
             flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
@@ -250,8 +264,6 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
         return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
     if (const auto bad = ReportFiles::check(parser))
-        return reportBadInput(*bad);
-    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
         return reportBadInput(*bad);
 
     const QString table = parser.value(QStringLiteral("table"));
@@ -314,29 +326,33 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return written ? exitSuccess : exitDatabaseFailure;
         }
         if (*engine == db::Engine::Bulk) {
-            const int status =
-                flagInBulk(command, *opened.connection, table, date, tag, stderrProgress(parser), report);
+            const int status = flagInBulk(command, *opened.connection, table, date, tag,
+                                          stderrProgress(parser), runReport, report);
+            const bool written = files.finish();
             if (status == exitSuccess)
                 log.succeeded({{"statementsSent", qint64(opened.connection->statementsSent())}});
             else
                 log.failed(QStringLiteral("the bulk flagging failed (its message is on stderr)"));
-            return status;
+            return status == exitSuccess && !written ? exitDatabaseFailure : status;
         }
         const ContractList list = contractsToFlag(*opened.connection, table, date);
-        if (runReport) {
-            if (runReport->wantsLegDetails())
-                runReport->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
-            for (const std::vector<db::Value>& key : list.skippedKeys)
-                runReport->skipped(key);
-        }
+        if (runReport && runReport->wantsLegDetails())
+            runReport->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
+        auto skipped = list.skippedKeys.begin();
+        const auto reportSkippedBefore = [&](std::size_t index) {
+            for (; runReport && skipped != list.skippedKeys.end() && skipped->first == index; ++skipped)
+                runReport->skipped(skipped->second);
+        };
         const auto total = static_cast<qint64>(list.contracts.size());
         ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
         qint64 done = 0, cut = 0;
         try {
             for (const ContractArguments& contract : list.contracts) {
+                reportSkippedBefore(static_cast<std::size_t>(done));
                 cut += flagOne(contract).legCut ? 1 : 0;
                 progress.update(++done);
             }
+            reportSkippedBefore(list.contracts.size());
         } catch (const db::DbError& error) {
             // Each contract is its own transaction: those done before the failure keep their flags.
             progress.interrupt();

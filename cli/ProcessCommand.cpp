@@ -112,8 +112,6 @@ int runProcessCommand(const QStringList& args) {
     const std::optional<db::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
-    if (const auto bad = ReportFiles::checkEngine(parser, *engine))
-        return reportBadInput(*bad);
     const QString fromDate = parser.value(QStringLiteral("from"));
     const QString toDate = parser.value(QStringLiteral("to"));
     try {

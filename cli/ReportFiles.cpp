@@ -42,13 +42,6 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
     return std::nullopt;
 }
 
-std::optional<QString> ReportFiles::checkEngine(const QCommandLineParser& parser, db::Engine engine) {
-    if (engine == db::Engine::Bulk && (parser.isSet(reportOption) || parser.isSet(matchesOption)))
-        return QStringLiteral(
-            "--report and --matches come from the described engine: give --engine described");
-    return std::nullopt;
-}
-
 QString engineText(db::Engine engine) {
     return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }

@@ -22,8 +22,6 @@ public:
     static void addOptions(QCommandLineParser& parser);
     // A file whose folder is missing or cannot be written: the message, before anything is sent.
     static std::optional<QString> check(const QCommandLineParser& parser);
-    // The files are written from the described engine's decisions: the bulk engine is refused with them.
-    static std::optional<QString> checkEngine(const QCommandLineParser& parser, db::Engine engine);
 
     ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment, const QString& fromDate,
                 const QString& toDate);

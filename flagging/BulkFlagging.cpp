@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <optional>
+#include <tuple>
 
 namespace brenvik::flagging {
 
@@ -16,15 +17,29 @@ struct GroupRow {
     db::Value flag;                      // before any reset
     bool countsInBuyTotal = true;
     db::Value newFlag; // after the matching; NULL until a rule flags the row
+    LegDetail detail;  // read only for a report
+};
+
+// What one group's matching read and decided, kept for the report until its batch is written.
+struct Reported {
+    std::vector<db::Value> key;
+    bool skipped = false;
+    MatchInputs inputs;
+    std::vector<QString> buyRows;
+    std::vector<QString> sellRows;
+    std::vector<LegDetail> buyDetails;
+    std::vector<LegDetail> sellDetails;
+    MatchPlan plan;
 };
 
 // The writes of whole groups, sent together.
 class Batch {
 public:
-    Batch(db::Connection& connection, const BulkSegment& segment, QString reportTag)
+    Batch(db::Connection& connection, const BulkSegment& segment, QString reportTag, BulkObserver& observer)
         : connection_(connection)
         , segment_(segment)
-        , reportTag_(std::move(reportTag)) {}
+        , reportTag_(std::move(reportTag))
+        , observer_(observer) {}
 
     void flag(const db::Value& rowId, const db::Value& flag) { flags_.add({flag, rowId}); }
     void cut(const db::Value& rowId, const db::Value& flag, const db::Decimal& matchedPart) {
@@ -39,13 +54,25 @@ public:
         lastKey_ = key;
     }
     std::size_t rows() const { return flags_.size() + cuts_.size() + remainders_.size(); }
+    // A group for the report, told once the batch that holds it is written.
+    Reported& report() { return reported_.emplace_back(); }
 
     // The cut goes before its remainder row, as in the per-group flagging; neither copies the other's
     // columns, so the order of the three statements changes no row. The updates go in row identifier
     // order, the remainder rows in group order: they take their serial numbers as the groups come.
     void send() {
-        if (rows() == 0)
-            return;
+        if (rows() != 0)
+            write();
+        for (const Reported& group : reported_) {
+            const GroupDecision decision{group.inputs, group.buyRows,     group.sellRows,    group.plan,
+                                         &group.key,   &group.buyDetails, &group.sellDetails};
+            observer_.groupReported(group.key, group.skipped ? nullptr : &decision);
+        }
+        reported_.clear();
+    }
+
+private:
+    void write() {
         try {
             db::AtomicGroup group(connection_);
             flags_.sortBy(1);
@@ -65,10 +92,11 @@ public:
         firstKey_.clear();
     }
 
-private:
     db::Connection& connection_;
     const BulkSegment& segment_;
     const QString reportTag_;
+    BulkObserver& observer_;
+    std::vector<Reported> reported_;
     db::BoundRows flags_{2};
     db::BoundRows cuts_{3};
     db::BoundRows remainders_{3};
@@ -134,9 +162,26 @@ void applyPlan(const MatchPlan& plan, const GroupFlags& flags, std::vector<Group
             rows[walked[next]].newFlag = flagValue(flags.open);
 }
 
-// Decides one group and adds its writes to the batch; true when a leg was cut.
-bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch) {
-    MatchInputs inputs;
+// Keeps what the group's matching read and decided for the report: the legs by row identifier, with details.
+void keepForReport(Reported& reported, const std::vector<GroupRow>& rows,
+                   const std::vector<std::size_t>& buys, const std::vector<std::size_t>& sells) {
+    for (const auto& [legs, ids, details] : {std::tuple{&buys, &reported.buyRows, &reported.buyDetails},
+                                             std::tuple{&sells, &reported.sellRows, &reported.sellDetails}}) {
+        ids->reserve(legs->size());
+        details->reserve(legs->size());
+        for (std::size_t index : *legs) {
+            ids->push_back(rows[index].rowId.toText());
+            details->push_back(rows[index].detail);
+        }
+    }
+}
+
+// Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
+// what it read (the legs' rows and details where asked) and decided there.
+bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch, Reported* reported,
+                     bool legDetails) {
+    MatchInputs local;
+    MatchInputs& inputs = reported ? reported->inputs : local;
     std::vector<std::size_t> buys, sells;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const GroupRow& row = rows[i];
@@ -155,6 +200,11 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch
     }
     const MatchPlan plan = decideMatch(inputs);
     applyPlan(plan, flags, rows, buys, sells);
+    if (reported) {
+        reported->plan = plan;
+        if (legDetails)
+            keepForReport(*reported, rows, buys, sells);
+    }
 
     std::optional<std::size_t> cutRow;
     if (plan.crossing)
@@ -200,12 +250,15 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     BulkOutcome outcome;
     GroupCount count(connection, segment, observer);
     count.tell(); // a server's count goes before the walk, as it always has
-    Batch batch(connection, segment, reportTag);
+    Batch batch(connection, segment, reportTag, observer);
     QElapsedTimer sinceSent;
     sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
+    const bool reporting = observer.wantsDecisions();
+    const bool legDetails = reporting && observer.wantsLegDetails();
 
-    db::StreamedResult legs = connection.stream(segment.legsQuery);
+    db::StreamedResult legs =
+        connection.stream(legDetails ? segment.legsQueryWithDetails : segment.legsQuery);
     std::vector<db::Value> key;
     std::vector<GroupRow> rows;
     while (!legs.isEOF()) {
@@ -216,8 +269,14 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
         bool unflaggedRow = false;
         for (bool sameGroup = true; !legs.isEOF() && sameGroup;) {
             const db::Value& quantity = legs.field(keyEnd);
-            GroupRow row{legs.field(0), quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
-                         legs.field(keyEnd + 1), legs.field(keyEnd + 2).toNumber() != 0, db::Value()};
+            GroupRow row{legs.field(0),
+                         quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
+                         legs.field(keyEnd + 1),
+                         legs.field(keyEnd + 2).toNumber() != 0,
+                         db::Value(),
+                         {}};
+            if (legDetails)
+                row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
             unflaggedRow = unflaggedRow || row.flag.isNull();
             rows.push_back(std::move(row));
             legs.MoveNext();
@@ -227,14 +286,23 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
         if (segment.needsUnflaggedRow && !unflaggedRow)
             continue;
         ++outcome.groupsListed;
+        Reported* reported = reporting ? &batch.report() : nullptr;
+        if (reported)
+            reported->key = key;
         if (hasNull(key)) {
             ++outcome.groupsSkipped;
+            if (reported)
+                reported->skipped = true;
             observer.groupSkipped();
         } else {
             const QStringList texts = keyTexts(key);
             observer.groupStarted(texts);
-            if (!matchesNoRow(key) && flagGroupInBulk(rows, segment.flags, batch))
+            if (matchesNoRow(key)) {
+                if (reported) // its statements match no row: nothing read, the rule of an empty group
+                    reported->plan = decideMatch(reported->inputs);
+            } else if (flagGroupInBulk(rows, segment.flags, batch, reported, legDetails)) {
                 ++outcome.legsCut;
+            }
             ++outcome.groupsFlagged;
             batch.groupDone(texts);
             observer.groupFinished();

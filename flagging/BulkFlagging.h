@@ -29,6 +29,8 @@ struct GroupFlags {
 // rows the reset would clear, and their flags are cleared in memory.
 struct BulkSegment {
     QString legsQuery;
+    // The same with two columns more, for a report of the decisions: the trade date and the rate as text.
+    QString legsQueryWithDetails;
     int keyColumns = 0;
     // How many groups the per-group flagging would be called for (one row, one column).
     QString groupCount;
@@ -59,6 +61,14 @@ public:
     virtual void groupsWritten(std::size_t done) { (void)done; }
     // Asked after every group: true ends the run there, the groups decided so far written.
     virtual bool stopRequested() { return false; }
+    // For a report of the run: once a batch is written, each group in it is told in order, with what its
+    // matching read and decided (and its key, and where asked its legs' rows and details), or null where
+    // it was skipped.
+    virtual bool wantsDecisions() const { return false; }
+    virtual bool wantsLegDetails() const { return true; }
+    virtual void groupReported(const std::vector<db::Value>& key, const GroupDecision* decision) {
+        (void)key, (void)decision;
+    }
 };
 
 struct BulkOutcome {

@@ -108,8 +108,12 @@ BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces&
                              ? QStringLiteral("jdflag1 IS NULL")
                              : "trade_date=to_date(" + db::quotedLiteral(tradeDate) + ",'dd-mm-yyyy')";
     BulkSegment segment;
-    segment.legsQuery = "select rowid," + keys + ",trn_qty,jdflag1,1 from SYSADM." + T + " where " + rows +
-                        " order by " + keys + ",trade_date,rowid";
+    const auto legs = [&](const QString& details) {
+        return "select rowid," + keys + ",trn_qty,jdflag1,1" + details + " from SYSADM." + T + " where " +
+               rows + " order by " + keys + ",trade_date,rowid";
+    };
+    segment.legsQuery = legs({});
+    segment.legsQueryWithDetails = legs(QStringLiteral(",trade_date,tradeprice || ''"));
     segment.keyColumns = 4;
     segment.groupCount =
         "select count(*) from (select distinct " + keys + " from SYSADM." + T + " where " + rows + ")";

@@ -18,12 +18,13 @@ using DecisionSink = std::function<void(const GroupDecision& decision)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
-// decision sink.
+// decision sink, with whether it needs the legs' rows and details or only their quantities.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
     StatementSink statementBuilt = {};
     DecisionSink decided = {};
+    bool decidedWithLegs = true;
 
     // Hands the text to the sink, then sends it.
     void execute(const QString& sql) const {

@@ -50,13 +50,23 @@ struct MatchPlan {
 // The rules of the matching, in one place: both engines decide through it.
 MatchPlan decideMatch(const MatchInputs& inputs);
 
+// A leg's trade date and rate (as the database writes it as text), where the decision comes with them.
+struct LegDetail {
+    QString date;
+    QString rate;
+};
+
 // What one group's matching read and decided: the inputs, the row identifiers of the legs in the order
-// the inputs list them, and the plan.
+// the inputs list them, and the plan. A sink told of the decision after the group's other news (the bulk
+// engine's, once the batch is written) is given the group's key and the legs' details with it.
 struct GroupDecision {
     const MatchInputs& inputs;
     const std::vector<QString>& buyRows;
     const std::vector<QString>& sellRows;
     const MatchPlan& plan;
+    const std::vector<db::Value>* key = nullptr;
+    const std::vector<LegDetail>* buyDetails = nullptr;
+    const std::vector<LegDetail>* sellDetails = nullptr;
 };
 
 // The statements one segment sends for one group, and its trade split. The matching walk is the same in

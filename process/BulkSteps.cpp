@@ -8,11 +8,13 @@ namespace brenvik::process {
 
 namespace {
 
-// The bulk engine's groups are the run's pairs.
+// The bulk engine's groups are the run's pairs. A report hears of them as from the described loop: a
+// skipped pair from the observer, a decided one from the decision sink.
 class PairsObserver final : public flagging::BulkObserver {
 public:
-    explicit PairsObserver(ProcessObserver& observer)
-        : observer_(observer) {}
+    PairsObserver(ProcessObserver& observer, const flagging::FlaggingContext& context)
+        : observer_(observer)
+        , context_(context) {}
 
     // The count can come after the first pairs: until then their total is given as 0.
     bool wantsCount() const override { return observer_.wantsPairCount(); }
@@ -28,9 +30,18 @@ public:
     }
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
+    bool wantsDecisions() const override { return bool(context_.decided); }
+    bool wantsLegDetails() const override { return context_.decidedWithLegs; }
+    void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
+        if (decision)
+            context_.decided(*decision);
+        else
+            observer_.pairSkipped(key[0], key[1]);
+    }
 
 private:
     ProcessObserver& observer_;
+    const flagging::FlaggingContext& context_;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
 };
@@ -48,6 +59,7 @@ void BulkMarkingStep::run(RunContext& context) {
     for (; !groups.isEOF(); groups.MoveNext()) {
         pairs.add({groups.field(1), groups.field(2)});
         ++context.summary.groupsMarked;
+        context.observer.groupMarked(groups.field(1), groups.field(2));
         if (pairs.size() == pairsPerBatch) {
             context.connection.executeBatch(statements::markGroupPrepared(), pairs);
             pairs.clear();
@@ -61,7 +73,7 @@ QString BulkPairsStep::doing(const RunContext&) const {
 }
 
 void BulkPairsStep::run(RunContext& context) {
-    PairsObserver pairs(context.observer);
+    PairsObserver pairs(context.observer, context.flagging);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(

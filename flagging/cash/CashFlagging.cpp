@@ -169,11 +169,15 @@ BulkSegment cashBulkSegment(const QString& table) {
     namespace flag = db::names::flag;
     const QString& T = db::requireTableName(table);
     BulkSegment segment;
-    segment.legsQuery = "select rowid,trn_clientcd,trn_scrip,trn_qty,jdflag1,"
-                        "case when TRN_MKTRATE <>0 then 1 else 0 end from SYSADM." +
-                        T +
-                        " where jdflag1 is null or (jdflag1='DL' and TRN_MKTRATE <>0)"
-                        " order by trn_clientcd,trn_scrip,TRN_DATE,rowid";
+    const auto legs = [&T](const QString& details) {
+        return "select rowid,trn_clientcd,trn_scrip,trn_qty,jdflag1,"
+               "case when TRN_MKTRATE <>0 then 1 else 0 end" +
+               details + " from SYSADM." + T +
+               " where jdflag1 is null or (jdflag1='DL' and TRN_MKTRATE <>0)"
+               " order by trn_clientcd,trn_scrip,TRN_DATE,rowid";
+    };
+    segment.legsQuery = legs({});
+    segment.legsQueryWithDetails = legs(QStringLiteral(",TRN_DATE,TRN_MKTRATE || ''"));
     segment.keyColumns = 2;
     segment.groupCount = "select count(*) from (select distinct trn_clientcd,trn_scrip from SYSADM." + T +
                          " where jdflag1 is null)";

@@ -22,7 +22,6 @@ private slots:
     void contractReportAndMatchesAgreeWithTheFlags_data();
     void contractReportAndMatchesAgreeWithTheFlags();
     void refusesAFileThatCannotBeWritten();
-    void refusesTheBulkEngine();
 };
 
 namespace {
@@ -307,18 +306,6 @@ void TestRunReport::refusesAFileThatCannotBeWritten() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("--report"), qPrintable(run.err));
     QCOMPARE(database.scalar("select count(*) from dba_tab_columns where table_name='TRNMAST_GREEK'"), "0");
-}
-
-void TestRunReport::refusesTheBulkEngine() {
-    // The bulk engine decides without the decision sink: its runs have no report.
-    test::TestDatabase database;
-    test::createTradeTables(database, {"A1"});
-    const test::BrenvikRun run =
-        test::runBrenvik({"process", "--data-source", database.path(), "--from", "01-04-2022", "--to",
-                          "30-04-2022", "--engine", "bulk", "--matches", database.folder() + "/m.csv"});
-    QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains("--engine described"), qPrintable(run.err));
-    QVERIFY(!QFile::exists(database.folder() + "/m.csv"));
 }
 
 QTEST_GUILESS_MAIN(TestRunReport)

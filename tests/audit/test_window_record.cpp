@@ -21,12 +21,13 @@ class TestWindowRecord : public QObject {
 
 private slots:
     void initTestCase();
+    void writesTheReportAndTheLogLine_data();
     void writesTheReportAndTheLogLine();
     void aReportThatCannotBeWrittenIsSaidAndTheRunStands();
     void noFolderNoReport();
 
 private:
-    void run(const QString& reportFolder);
+    void run(const QString& reportFolder, const QString& engine = "described");
     QTemporaryDir home_{qEnvironmentVariable("BRENVIK_TEST_TMP") + "/window-record-XXXXXX"};
     std::unique_ptr<test::TestDatabase> database_;
     test::RecordingMessages messages_;
@@ -39,9 +40,11 @@ void TestWindowRecord::initTestCase() {
 }
 
 // Connects the window to a fresh book as the operator does, then presses Process.
-void TestWindowRecord::run(const QString& reportFolder) {
-    QSettings(QSettings::IniFormat, QSettings::UserScope, "Brenvik", "brenvik")
-        .setValue("report/folder", reportFolder);
+void TestWindowRecord::run(const QString& reportFolder, const QString& engine) {
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Brenvik", "brenvik");
+    settings.setValue("report/folder", reportFolder);
+    settings.setValue("process/engine", engine);
+    settings.sync();
     database_ = std::make_unique<test::TestDatabase>();
     test::createTradeTables(*database_, {"B2"});
     test::addTrades(*database_, {{"B2", "CR", "01-04-2022", 100, "DL"},
@@ -60,10 +63,17 @@ void TestWindowRecord::run(const QString& reportFolder) {
     QVERIFY(process::TableExists(database_->connection(), "TRN_JDFLAG2_30042022", "SYSADM"));
 }
 
+void TestWindowRecord::writesTheReportAndTheLogLine_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::newRow("described") << "described";
+    QTest::newRow("bulk") << "bulk";
+}
+
 void TestWindowRecord::writesTheReportAndTheLogLine() {
-    const QString folder = home_.filePath("reports");
+    QFETCH(QString, engine);
+    const QString folder = home_.filePath("reports-" + engine);
     QVERIFY(QDir().mkpath(folder));
-    run(folder);
+    run(folder, engine);
     QCOMPARE(messages_.texts(), QStringList{"Brokerage Flag Successfully Updated"});
     const QStringList files = QDir(folder).entryList({"report-30042022-*.csv"}, QDir::Files);
     QCOMPARE(files.size(), 1);
@@ -82,6 +92,7 @@ void TestWindowRecord::writesTheReportAndTheLogLine() {
     QCOMPARE(last["databaseUser"].toString(), "SYSADM");
     QCOMPARE(last["outcome"].toString(), "success");
     QCOMPARE(last["dates"].toString(), "01-04-2022 to 30-04-2022");
+    QCOMPARE(last["engine"].toString(), engine);
     QCOMPARE(last["figures"].toObject()["rowsCut"].toInt(), 1);
 }
 

@@ -1,0 +1,71 @@
+#include "audit/LegDetails.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace brenvik::audit {
+
+bool nonZeroRate(const QString& rate) {
+    return std::any_of(rate.begin(), rate.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+}
+
+void LegDetails::read(db::Connection& connection, const QString& sql) {
+    constexpr qsizetype longest = std::numeric_limits<quint16>::max();
+    for (db::StreamedResult rows = connection.stream(sql); !rows.isEOF(); rows.MoveNext()) {
+        const QString rowId = rows.field(0).toText();
+        const QString date = rows.field(1).toText();
+        const QString rate = rows.field(2).toText();
+        bool numbered = false;
+        const qlonglong number = rowId.toLongLong(&numbered);
+        const QByteArray dateText = date.toUtf8();
+        const QByteArray rateText = rate.toUtf8();
+        if (!numbered || dateText.size() > longest || rateText.size() > longest) {
+            named_.emplace(rowId, flagging::LegDetail{date, rate});
+            continue;
+        }
+        numbered_.push_back({number, texts_.size(), static_cast<quint16>(dateText.size()),
+                             static_cast<quint16>(rateText.size())});
+        texts_ += dateText;
+        texts_ += rateText;
+    }
+    const auto byRowId = [](const Numbered& a, const Numbered& b) { return a.rowId < b.rowId; };
+    if (!std::is_sorted(numbered_.begin(), numbered_.end(), byRowId))
+        std::sort(numbered_.begin(), numbered_.end(), byRowId);
+}
+
+// The rowids of a table come close to evenly spread: the search starts where the number would be if they
+// were, and widens from there until it holds the number, a few steps instead of a search of the whole.
+std::vector<LegDetails::Numbered>::const_iterator LegDetails::near(qlonglong rowId) const {
+    const auto before = [](const Numbered& entry, qlonglong key) { return entry.rowId < key; };
+    const qlonglong first = numbered_.front().rowId;
+    const qlonglong last = numbered_.back().rowId;
+    if (rowId <= first || rowId >= last)
+        return std::lower_bound(numbered_.begin(), numbered_.end(), rowId, before);
+    const auto size = static_cast<qsizetype>(numbered_.size());
+    const auto guess =
+        static_cast<qsizetype>(static_cast<double>(rowId - first) / double(last - first) * double(size - 1));
+    qsizetype low = guess, high = guess + 1, step = 16;
+    while (low > 0 && numbered_[low].rowId > rowId)
+        low = std::max<qsizetype>(0, low - (step *= 2));
+    step = 16;
+    while (high < size && numbered_[high - 1].rowId < rowId)
+        high = std::min(size, high + (step *= 2));
+    return std::lower_bound(numbered_.begin() + low, numbered_.begin() + high, rowId, before);
+}
+
+std::optional<flagging::LegDetail> LegDetails::find(const QString& rowId) const {
+    bool numbered = false;
+    const qlonglong number = rowId.toLongLong(&numbered);
+    if (numbered && !numbered_.empty()) {
+        const auto it = near(number);
+        if (it != numbered_.end() && it->rowId == number) {
+            const char* date = texts_.constData() + it->offset;
+            return flagging::LegDetail{QString::fromUtf8(date, it->dateSize),
+                                       QString::fromUtf8(date + it->dateSize, it->rateSize)};
+        }
+    }
+    const auto it = named_.find(rowId);
+    return it == named_.end() ? std::nullopt : std::optional(it->second);
+}
+
+} // namespace brenvik::audit
