@@ -1,5 +1,7 @@
 #include "audit/LegDetails.h"
 
+#include "db/DbError.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,25 +11,28 @@ bool nonZeroRate(const QString& rate) {
     return std::any_of(rate.begin(), rate.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
 }
 
-void LegDetails::read(db::Connection& connection, const QString& sql) {
+void LegDetails::add(const std::vector<db::Value>& row) {
     constexpr qsizetype longest = std::numeric_limits<quint16>::max();
-    for (db::StreamedResult rows = connection.stream(sql); !rows.isEOF(); rows.MoveNext()) {
-        const QString rowId = rows.field(0).toText();
-        const QString date = rows.field(1).toText();
-        const QString rate = rows.field(2).toText();
-        bool numbered = false;
-        const qlonglong number = rowId.toLongLong(&numbered);
-        const QByteArray dateText = date.toUtf8();
-        const QByteArray rateText = rate.toUtf8();
-        if (!numbered || dateText.size() > longest || rateText.size() > longest) {
-            named_.emplace(rowId, flagging::LegDetail{date, rate});
-            continue;
-        }
-        numbered_.push_back({number, texts_.size(), static_cast<quint16>(dateText.size()),
-                             static_cast<quint16>(rateText.size())});
-        texts_ += dateText;
-        texts_ += rateText;
+    if (row.size() < 3)
+        throw db::DbError(QStringLiteral("The legs' details read %1 columns, not 3").arg(row.size()));
+    const QString rowId = row[0].toText();
+    const QString date = row[1].toText();
+    const QString rate = row[2].toText();
+    bool numbered = false;
+    const qlonglong number = rowId.toLongLong(&numbered);
+    const QByteArray dateText = date.toUtf8();
+    const QByteArray rateText = rate.toUtf8();
+    if (!numbered || dateText.size() > longest || rateText.size() > longest) {
+        named_.emplace(rowId, flagging::LegDetail{date, rate});
+        return;
     }
+    numbered_.push_back({number, texts_.size(), static_cast<quint16>(dateText.size()),
+                         static_cast<quint16>(rateText.size())});
+    texts_ += dateText;
+    texts_ += rateText;
+}
+
+void LegDetails::sort() {
     const auto byRowId = [](const Numbered& a, const Numbered& b) { return a.rowId < b.rowId; };
     if (!std::is_sorted(numbered_.begin(), numbered_.end(), byRowId))
         std::sort(numbered_.begin(), numbered_.end(), byRowId);

@@ -19,8 +19,10 @@ bool nonZeroRate(const QString& rate);
 // to a sorted vector with their texts in one buffer, any other rowid to a hash.
 class LegDetails {
 public:
-    // Rows of rowid, trade date and rate, each as text.
-    void read(db::Connection& connection, const QString& sql);
+    // One row of rowid, trade date and rate, each as text.
+    void add(const std::vector<db::Value>& row);
+    // Once every row is added, before the first find().
+    void sort();
     std::optional<flagging::LegDetail> find(const QString& rowId) const;
 
 private:
