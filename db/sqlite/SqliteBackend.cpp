@@ -380,7 +380,16 @@ bool hasDatabaseHeader(sqlite3* db) {
 
 enum class Existing { MustBeDatabase, New };
 
+// SQLite counts every allocation under one process-wide lock for its memory figures, which nothing here
+// reads: without the count, the writer and the threads beside it do not take turns for each allocation.
+// Settable only before the library starts; where something started it first, the count stays.
+void configureLibraryOnce() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
+
 std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing, Role role = Role::Writer) {
+    configureLibraryOnce();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {
