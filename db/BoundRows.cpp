@@ -14,6 +14,8 @@ int rank(const Value& value) {
 bool before(const Value& a, const Value& b) {
     if (rank(a) != rank(b))
         return rank(a) < rank(b);
+    if (a.integer() && b.integer())
+        return *a.integer() < *b.integer();
     if (a.isNumber())
         return a.toNumber() < b.toNumber();
     return a.isText() && a.toText() < b.toText();

@@ -41,8 +41,12 @@ PendingQuery Connection::queryAside(const QString& sql) {
     if (!reader)
         return PendingQuery(std::function<ResultSet()>([this, sql] { return query(sql); }));
     record(sql);
-    return PendingQuery(
-        std::async(std::launch::async, [reader = std::move(reader), sql] { return reader->query(sql); }));
+    return PendingQuery(std::async(std::launch::async, [reader = std::move(reader), sql]() mutable {
+        ResultSet rows = reader->query(sql);
+        // Closed once read, not once taken: an open read keeps the log from being copied into the file.
+        reader.reset();
+        return rows;
+    }));
 }
 
 namespace {

@@ -13,10 +13,16 @@ public:
     Value() = default;
     static Value text(QString text) { return Value(Storage(std::move(text))); }
     static Value number(Decimal number) { return Value(Storage(std::move(number))); }
+    // A whole number as the database gives one (a row identifier, a quantity): kept as it is, it costs
+    // nothing to read, compare and bind again, where an exact decimal costs more than the rest of a row.
+    static Value integer(qint64 number) { return Value(Storage(number)); }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool isText() const { return std::holds_alternative<QString>(value_); }
-    bool isNumber() const { return std::holds_alternative<Decimal>(value_); }
+    bool isNumber() const { return std::holds_alternative<Decimal>(value_) || integer(); }
+    // The number where it was given as a whole number (Value::integer); null otherwise, even for a whole
+    // Decimal.
+    const qint64* integer() const { return std::get_if<qint64>(&value_); }
 
     // The value as text: a number in its exact decimal form, NULL as an empty text.
     QString toText() const;
@@ -24,10 +30,11 @@ public:
     // a quantity read as 0 in its place would flag the wrong rows.
     Decimal toNumber() const;
 
-    bool operator==(const Value& other) const { return value_ == other.value_; }
+    // Numbers are equal by value, however they were given.
+    bool operator==(const Value& other) const;
 
 private:
-    using Storage = std::variant<std::monostate, QString, Decimal>;
+    using Storage = std::variant<std::monostate, QString, Decimal, qint64>;
     explicit Value(Storage value)
         : value_(std::move(value)) {}
     Storage value_;

@@ -23,7 +23,7 @@ namespace {
 Value columnValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return Value::number(Decimal(static_cast<long long>(sqlite3_column_int64(statement, column))));
+        return Value::integer(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT: {
         // The text of a finite double is a plain decimal already: read it without the pattern check of
         // parseDecimal, which costs more than the rest of a row.
@@ -94,6 +94,8 @@ void bindValue(sqlite3_stmt* statement, int index, const Value& value) {
     static const Decimal largestInteger(std::numeric_limits<long long>::max());
     if (value.isNull()) {
         sqlite3_bind_null(statement, index);
+    } else if (const qint64* integer = value.integer()) {
+        sqlite3_bind_int64(statement, index, *integer);
     } else if (value.isText()) {
         const QByteArray text = value.toText().toUtf8();
         if (text.isEmpty())
@@ -380,7 +382,16 @@ bool hasDatabaseHeader(sqlite3* db) {
 
 enum class Existing { MustBeDatabase, New };
 
+// SQLite counts every allocation under one process-wide lock for its memory figures, which nothing here
+// reads: without the count, the writer and the threads beside it do not take turns for each allocation.
+// Settable only before the library starts; where something started it first, the count stays.
+void configureLibraryOnce() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
+
 std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing, Role role = Role::Writer) {
+    configureLibraryOnce();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     if (sqlite3_open_v2(file.constData(), &db, flags, nullptr) != SQLITE_OK) {

@@ -19,6 +19,9 @@ private:
     // its log itself.
     static void writeRows(db::Connection& connection, int rows) {
         connection.execute("CREATE TABLE SYSADM.LEGS (N INTEGER, PAD VARCHAR(400))");
+        appendRows(connection, rows);
+    }
+    static void appendRows(db::Connection& connection, int rows) {
         connection.begin();
         connection.execute(
             QStringLiteral("INSERT INTO SYSADM.LEGS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
@@ -51,6 +54,19 @@ private slots:
         // The writer goes on as before.
         database.connection().execute("DELETE FROM SYSADM.LEGS WHERE N > 10");
         QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.LEGS"), "10");
+    }
+
+    // A read beside the writer that has its rows, though they are not taken yet, no longer holds back
+    // the copy of what the writer commits after it.
+    void aFinishedReadAsideDoesNotHoldTheLogBack() {
+        test::TestDatabase database;
+        writeRows(database.connection(), 10);
+        db::PendingQuery pending = database.connection().queryAside("SELECT COUNT(*) FROM SYSADM.LEGS");
+        QTRY_VERIFY_WITH_TIMEOUT(pending.ready(), 10000);
+        appendRows(database.connection(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowsInFileAlone(database.path(), database.folder()),
+                                  QStringLiteral("20010"), 10000);
+        QCOMPARE(pending.result().field(0).toText(), "10");
     }
 
     void noLogIsLeftOnceTheWriterHasClosed() {

@@ -1,11 +1,13 @@
 // The pieces of the database layer that every statement passes through: quoting, table names, exact
 // numbers and error texts. What the backends do with statements is checked in test_backends.
+#include "db/BoundRows.h"
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Quoting.h"
 #include "db/Value.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace brenvik::db;
 
@@ -88,6 +90,9 @@ private slots:
         QTest::addColumn<Value>("value");
         QTest::addColumn<QString>("number"); // empty: an error
         QTest::newRow("number") << Value::number(Decimal(-30)) << "-30";
+        QTest::newRow("whole number") << Value::integer(-30) << "-30";
+        QTest::newRow("largest whole number")
+            << Value::integer(std::numeric_limits<qint64>::max()) << "9223372036854775807";
         QTest::newRow("text that reads as a number") << Value::text("12.5") << "12.5";
         QTest::newRow("text that does not") << Value::text("abc") << "";
         QTest::newRow("number with a unit") << Value::text("8 lots") << "";
@@ -101,6 +106,38 @@ private slots:
             QCOMPARE(decimalText(value.toNumber()), number);
         else
             QVERIFY_THROWS_EXCEPTION(DbError, value.toNumber());
+    }
+
+    // A whole number read from the database and the same number reached by arithmetic are one value:
+    // equal, the same text, sorted together; unlike a text of the same digits.
+    void aWholeNumberIsTheSameValueAsItsDecimal_data() {
+        QTest::addColumn<qint64>("whole");
+        QTest::newRow("zero") << qint64(0);
+        QTest::newRow("negative") << qint64(-4200);
+        QTest::newRow("beyond 32 bits") << qint64(98765432109876);
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min();
+    }
+    void aWholeNumberIsTheSameValueAsItsDecimal() {
+        QFETCH(qint64, whole);
+        const Value integer = Value::integer(whole);
+        const Value decimal = Value::number(Decimal(static_cast<long long>(whole)));
+        QVERIFY(integer == decimal);
+        QVERIFY(decimal == integer);
+        QVERIFY(!(integer == Value::integer(whole == 0 ? 1 : whole / 2)));
+        QVERIFY(!(integer == Value::text(QString::number(whole))));
+        QCOMPARE(integer.toText(), decimal.toText());
+        QVERIFY(integer.isNumber());
+        QCOMPARE(integer.toNumber(), decimal.toNumber());
+
+        // Row identifiers of both kinds sort by value, whatever kind each is.
+        BoundRows rows(1);
+        rows.add({Value::number(Decimal(static_cast<long long>(whole)) + 1)});
+        rows.add({integer});
+        rows.add({Value::integer(whole == std::numeric_limits<qint64>::min() ? whole : whole - 1)});
+        rows.sortBy(0);
+        QVERIFY(!(rows.at(1, 0).toNumber() < rows.at(0, 0).toNumber()));
+        QVERIFY(rows.at(1, 0) == integer);
+        QVERIFY(rows.at(1, 0).toNumber() < rows.at(2, 0).toNumber());
     }
 
     void parseDecimalRefusesWhatIsNotANumber() {
