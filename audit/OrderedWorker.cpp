@@ -1,6 +1,7 @@
 #include "audit/OrderedWorker.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace brenvik::audit {
 
@@ -37,9 +38,9 @@ std::exception_ptr OrderedWorker::drain() {
     return failure_;
 }
 
-// Takes every waiting task at once: this side locks the queue once per batch, not once per task.
+// Takes the waiting tasks a batch at a time: this side locks the queue once per batch, not once per task.
 void OrderedWorker::work() {
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> batch;
     std::unique_lock lock(mutex_);
     while (true) {
         given_.wait(lock, [this] {
@@ -47,7 +48,11 @@ void OrderedWorker::work() {
         });
         if (waiting_.empty())
             return; // stopping, and nothing left
-        batch.swap(waiting_);
+        // A batch at the most: what waits and what runs stay within the capacity and one batch.
+        const auto taken = static_cast<std::ptrdiff_t>(std::min(batch_, waiting_.size()));
+        batch.assign(std::make_move_iterator(waiting_.begin()),
+                     std::make_move_iterator(waiting_.begin() + taken));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + taken);
         running_ = true;
         const bool failed = bool(failure_);
         lock.unlock();

@@ -10,10 +10,10 @@
 namespace brenvik::audit {
 
 // Runs the tasks it is given one after another on a thread of its own, in the order given. At most
-// 'capacity' tasks wait: give() blocks while that many do, so what waits stays small however far the
-// thread falls behind. The thread is woken once per batch of tasks (or by drain()), so that the one who
-// gives does not pay a wake-up per task. A task that throws ends the work: the tasks after it are
-// dropped, and drain() returns what it threw.
+// 'capacity' tasks wait, and a batch of them runs: give() blocks while that many wait, so what is held
+// stays small however far the thread falls behind. The thread is woken once per batch of tasks (or by
+// drain()), so that the one who gives does not pay a wake-up per task. A task that throws ends the work: the
+// tasks after it are dropped, and drain() returns what it threw.
 class OrderedWorker {
 public:
     explicit OrderedWorker(std::size_t capacity);

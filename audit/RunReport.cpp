@@ -7,8 +7,9 @@ namespace brenvik::audit {
 
 namespace {
 
-// Groups of news the run may tell before the line thread takes them: about a megabyte of decisions.
-constexpr std::size_t queuedGroups = 1024;
+// Groups of news the run may tell before the line thread takes them: the bulk engine tells those of a
+// batch of writes at once, a few thousand; a few megabytes of decisions.
+constexpr std::size_t queuedGroups = 4096;
 
 // What a decision holds, owned, for the line thread: the run's own goes on to the next group.
 struct DecisionCopy {
