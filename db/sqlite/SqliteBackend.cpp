@@ -219,6 +219,7 @@ public:
 
     // One compiled statement stepped once per row; the caller's transaction makes the rows one write.
     void executeBatch(const QString& sql, const BoundRows& rows) override {
+        growCacheForBatches();
         const AdaptedStatement adapted = adaptStatement(sql, Literals::InPlace);
         QString error;
         sqlite3_stmt* statement = cache_.get(adapted.sql, error);
@@ -362,8 +363,20 @@ private:
     sqlite3* db_;
     QString path_;
     OpenedFiles opened_;
+    // The page cache starts small: the sorts of the set-based statements (the staging's grouping) take
+    // memory in step with it, and with a large one a bigger book's staging takes more. Writes bound row
+    // by row touch pages all over a table and read them again in the next batch: those get a large one,
+    // from the first batch on.
+    void growCacheForBatches() {
+        if (cacheGrown_ || role_ != Role::Writer)
+            return;
+        control("PRAGMA cache_size=-32768");
+        cacheGrown_ = true;
+    }
+
     StatementCache cache_;
     const Role role_;
+    bool cacheGrown_ = false;
     std::unique_ptr<Checkpointer> checkpointer_;
 };
 
@@ -409,7 +422,7 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing,
     const char* setup = role == Role::Reader
                             ? "PRAGMA foreign_keys=ON;"
                             : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-                              "PRAGMA cache_size=-32768;";
+                              "PRAGMA cache_size=-8192;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
