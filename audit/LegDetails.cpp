@@ -1,5 +1,7 @@
 #include "audit/LegDetails.h"
 
+#include "db/DbError.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -9,25 +11,39 @@ bool nonZeroRate(const QString& rate) {
     return std::any_of(rate.begin(), rate.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
 }
 
-void LegDetails::read(db::Connection& connection, const QString& sql) {
-    constexpr qsizetype longest = std::numeric_limits<quint16>::max();
-    for (db::StreamedResult rows = connection.stream(sql); !rows.isEOF(); rows.MoveNext()) {
-        const QString rowId = rows.field(0).toText();
-        const QString date = rows.field(1).toText();
-        const QString rate = rows.field(2).toText();
-        bool numbered = false;
-        const qlonglong number = rowId.toLongLong(&numbered);
-        const QByteArray dateText = date.toUtf8();
-        const QByteArray rateText = rate.toUtf8();
-        if (!numbered || dateText.size() > longest || rateText.size() > longest) {
-            named_.emplace(rowId, flagging::LegDetail{date, rate});
-            continue;
-        }
-        numbered_.push_back({number, texts_.size(), static_cast<quint16>(dateText.size()),
-                             static_cast<quint16>(rateText.size())});
-        texts_ += dateText;
-        texts_ += rateText;
+std::optional<quint16> LegDetails::dateNumber(const QString& date) {
+    if (const auto it = dateNumbers_.find(date); it != dateNumbers_.end())
+        return it->second;
+    if (dates_.size() > std::numeric_limits<quint16>::max())
+        return std::nullopt;
+    const auto number = static_cast<quint16>(dates_.size());
+    dates_.push_back(date);
+    dateNumbers_.emplace(date, number);
+    return number;
+}
+
+void LegDetails::add(const std::vector<db::Value>& row) {
+    if (row.size() < 3)
+        throw db::DbError(QStringLiteral("The legs' details read %1 columns, not 3").arg(row.size()));
+    const QString rowId = row[0].toText();
+    const QString date = row[1].toText();
+    const QString rate = row[2].toText();
+    bool numbered = false;
+    const qlonglong number = rowId.toLongLong(&numbered);
+    const QByteArray rateText = rate.toUtf8();
+    const bool fits = rateText.size() <= std::numeric_limits<quint16>::max() &&
+                      rates_.size() + rateText.size() <= std::numeric_limits<quint32>::max();
+    const std::optional<quint16> dateAt = numbered && fits ? dateNumber(date) : std::nullopt;
+    if (!dateAt) {
+        named_.emplace(rowId, flagging::LegDetail{date, rate});
+        return;
     }
+    numbered_.push_back(
+        {number, static_cast<quint32>(rates_.size()), static_cast<quint16>(rateText.size()), *dateAt});
+    rates_ += rateText;
+}
+
+void LegDetails::sort() {
     const auto byRowId = [](const Numbered& a, const Numbered& b) { return a.rowId < b.rowId; };
     if (!std::is_sorted(numbered_.begin(), numbered_.end(), byRowId))
         std::sort(numbered_.begin(), numbered_.end(), byRowId);
@@ -59,9 +75,8 @@ std::optional<flagging::LegDetail> LegDetails::find(const QString& rowId) const 
     if (numbered && !numbered_.empty()) {
         const auto it = near(number);
         if (it != numbered_.end() && it->rowId == number) {
-            const char* date = texts_.constData() + it->offset;
-            return flagging::LegDetail{QString::fromUtf8(date, it->dateSize),
-                                       QString::fromUtf8(date + it->dateSize, it->rateSize)};
+            return flagging::LegDetail{dates_[it->date],
+                                       QString::fromUtf8(rates_.constData() + it->rateOffset, it->rateSize)};
         }
     }
     const auto it = named_.find(rowId);

@@ -58,8 +58,10 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
 
 QStringList ProcessRunRecord::finish(const process::ProcessSummary& summary, const QString& failure) {
     QStringList problems;
+    // The lines still being written first; a report whose rows could not be read is not put in place.
+    const std::optional<QString> unread = report_ ? report_->finish() : std::nullopt;
     if (file_)
-        if (const auto problem = file_->commit())
+        if (const auto problem = unread ? unread : file_->commit())
             problems.append(QStringLiteral("The report was not written: ") + *problem);
     const QString outcome = !failure.isEmpty() ? QString::fromLatin1(outcomeFailed)
                             : summary.stopped  ? QString::fromLatin1(outcomeStopped)

@@ -9,8 +9,9 @@ namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
 // a NULL scrip, and for the matches of the described loop the trade date and rate of every row left for the
-// walks (the bulk engine reads them with the legs). The rowid and the rate are read as the database writes
-// them as text: they are only shown and looked up, and a number costs more to turn back.
+// walks (the bulk engine reads them with the legs). On the embedded database both reads run beside the walk
+// on the data as the marking committed it. The rowid and the rate are read as the database writes them as
+// text: they are only shown and looked up, and a number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
     ReadForReportStep(RunReport& report, bool legDetails)

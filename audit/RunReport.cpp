@@ -1,264 +1,111 @@
 #include "audit/RunReport.h"
 
-#include "audit/VerifyRows.h"
-
-#include <algorithm>
+#include "db/DbError.h"
+#include "db/ErrorContext.h"
 
 namespace brenvik::audit {
 
 namespace {
 
-using boost::multiprecision::abs;
+// Groups of news the run may tell before the line thread takes them: the bulk engine tells those of a
+// batch of writes at once, a few thousand; a few megabytes of decisions.
+constexpr std::size_t queuedGroups = 4096;
 
-const char unpairedReason[] = "buy at market rate 0 or NULL: flagged DL, but the buy total leaves it out";
+// What a decision holds, owned, for the line thread: the run's own goes on to the next group.
+struct DecisionCopy {
+    flagging::MatchInputs inputs;
+    flagging::MatchPlan plan;
+    std::vector<db::Value> key;
+    std::vector<QString> buyRows;
+    std::vector<QString> sellRows;
+    std::optional<std::vector<flagging::LegDetail>> buyDetails;
+    std::optional<std::vector<flagging::LegDetail>> sellDetails;
 
-QString text(const db::Decimal& value) {
-    return db::decimalText(value);
-}
+    flagging::GroupDecision view() const {
+        return {inputs,
+                buyRows,
+                sellRows,
+                plan,
+                &key,
+                buyDetails ? &*buyDetails : nullptr,
+                sellDetails ? &*sellDetails : nullptr};
+    }
+};
 
-QStringList header(RunReport::Segment segment) {
-    return segment == RunReport::Segment::Cash ? QStringList{"client", "scrip"}
-                                               : QStringList{"client", "security", "option_type", "strike"};
+void awaitRead(const db::AsideRead& read) {
+    db::withContext(QStringLiteral("reading the rows of the run for the report"), [&read] { read.wait(); });
 }
 
 } // namespace
 
 RunReport::RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches)
-    : segment_(segment)
-    , fromDate_(std::move(fromDate))
-    , toDate_(std::move(toDate)) {
-    if (report) {
-        report_.emplace(*report);
-        report_->write(header(segment_) << "buy_quantity"
-                                        << "sell_quantity"
-                                        << "offset_quantity"
-                                        << "open_quantity"
-                                        << "open_side"
-                                        << "unpaired_quantity"
-                                        << "decision"
-                                        << "rows_cut"
-                                        << "from_date"
-                                        << "to_date");
-    }
-    if (matches) {
-        matches_.emplace(*matches);
-        QStringList fields = header(segment_);
-        for (const char* side : {"buy", "sell"})
-            for (const char* field : {"rowid", "trade_date", "quantity", "rate"})
-                fields << QStringLiteral("%1_%2").arg(QLatin1String(side), QLatin1String(field));
-        matches_->write(fields << "matched_quantity"
-                               << "unpaired_quantity"
-                               << "reason");
-    }
-}
-
-bool RunReport::ok() const {
-    return (!report_ || report_->ok()) && (!matches_ || matches_->ok());
-}
-
-QString RunReport::keyText(const std::vector<db::Value>& key) {
-    QString result;
-    for (const db::Value& value : key)
-        result += (value.isNull() ? QStringLiteral("0") : QStringLiteral("1") + value.toText()) + QChar(0x1f);
-    return result;
-}
-
-QStringList RunReport::keyFields(const std::vector<db::Value>& key) {
-    QStringList fields;
-    for (const db::Value& value : key)
-        fields.append(value.toText());
-    return fields;
-}
+    : writer_(segment, std::move(fromDate), std::move(toDate), report, matches)
+    , segment_(segment)
+    , lines_(queuedGroups) {}
 
 void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
-    const int keyColumns = segment_ == Segment::Cash ? 2 : 4;
-    std::vector<db::Value> key;
-    for (db::StreamedResult row = connection.stream(sql); !row.isEOF(); row.MoveNext()) {
-        key.clear();
-        for (int c = 1; c <= keyColumns; ++c)
-            key.push_back(row.field(c));
-        groupRows_[keyText(key)].push_back({row.field(0).toText(), row.field(keyColumns + 1).toText(),
-                                            row.field(keyColumns + 3).toText(),
-                                            rows::numberOrZero(row.field(keyColumns + 2))});
-    }
-    groupRowsRead_ = true;
-    for (const std::vector<db::Value>& key : markedBeforeRead_)
-        writeMarked(key);
-    markedBeforeRead_.clear();
+    auto rows = std::make_shared<GroupRows>(segment_);
+    const db::AsideRead read =
+        connection.streamAside(sql, [rows](const std::vector<db::Value>& row) { rows->add(row); });
+    lines_.give([this, read, rows] {
+        awaitRead(read);
+        writer_.setGroupRows(std::move(*rows));
+    });
 }
 
 void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
-    details_.read(connection, sql);
-}
-
-std::optional<flagging::LegDetail> RunReport::detailOf(const std::vector<QString>& rowIds,
-                                                       const std::vector<flagging::LegDetail>* given,
-                                                       std::size_t leg) const {
-    return given ? std::optional((*given)[leg]) : details_.find(rowIds[leg]);
+    auto details = std::make_shared<LegDetails>();
+    const db::AsideRead read =
+        connection.streamAside(sql, [details](const std::vector<db::Value>& row) { details->add(row); });
+    lines_.give([this, read, details] {
+        awaitRead(read);
+        details->sort();
+        writer_.setLegDetails(std::move(*details));
+    });
 }
 
 void RunReport::beginGroup(const std::vector<db::Value>& key) {
     current_ = key;
 }
 
-void RunReport::writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
-                                const db::Decimal& sells, const GroupTotals& totals) {
-    if (!report_)
-        return;
-    const QString side = totals.openBuys > 0    ? QStringLiteral("B")
-                         : totals.openSells > 0 ? QStringLiteral("S")
-                                                : QStringLiteral("none");
-    report_->write(QStringList(key) << text(buys) << text(sells) << text(totals.offset)
-                                    << text(totals.openBuys + totals.openSells) << side
-                                    << text(totals.unpaired) << decision
-                                    << QString::number(totals.cut ? 1 : 0) << fromDate_ << toDate_);
-}
-
-std::vector<RunReport::MatchLeg> RunReport::matchLegs(const std::vector<QString>& rowIds,
-                                                      const std::vector<db::Decimal>& quantities,
-                                                      const std::vector<flagging::LegDetail>* given) const {
-    std::vector<MatchLeg> legs;
-    legs.reserve(rowIds.size());
-    for (std::size_t i = 0; i < rowIds.size(); ++i) {
-        bool number = false;
-        const qlonglong rowNumber = rowIds[i].toLongLong(&number);
-        legs.push_back(
-            {rowIds[i], number ? rowNumber : -1, detailOf(rowIds, given, i), quantities[i], {}, {}});
-    }
-    return legs;
-}
-
-// Oldest first on both sides (trade date, then rowid); each buy's offset quantity against the sells'
-// in that order. What is flagged as offset but left out of its side's total follows, with its reason.
-void RunReport::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys,
-                             std::vector<MatchLeg>& sells) {
-    const auto oldestFirst = [](const MatchLeg& a, const MatchLeg& b) {
-        static const QString undated;
-        const QString& da = a.detail ? a.detail->date : undated;
-        const QString& db = b.detail ? b.detail->date : undated;
-        if (da != db)
-            return da < db;
-        if (a.rowNumber >= 0 && b.rowNumber >= 0)
-            return a.rowNumber < b.rowNumber;
-        return a.rowId < b.rowId;
-    };
-    // Made once per leg: a leg can be matched on several lines.
-    const auto fields = [](MatchLeg& leg) -> const QStringList& {
-        if (leg.fields.isEmpty())
-            leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
-                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
-        return leg.fields;
-    };
-    const QStringList none{QString(), QString(), QString(), QString()};
-    std::stable_sort(buys.begin(), buys.end(), oldestFirst);
-    std::stable_sort(sells.begin(), sells.end(), oldestFirst);
-    std::size_t b = 0, s = 0;
-    db::Decimal buyLeft = buys.empty() ? 0 : buys[0].share.offset;
-    db::Decimal sellLeft = sells.empty() ? 0 : sells[0].share.offset;
-    while (true) {
-        while (b < buys.size() && buyLeft.is_zero() && ++b < buys.size())
-            buyLeft = buys[b].share.offset;
-        while (s < sells.size() && sellLeft.is_zero() && ++s < sells.size())
-            sellLeft = sells[s].share.offset;
-        if (b >= buys.size() || s >= sells.size())
-            break;
-        const db::Decimal matched = std::min(buyLeft, sellLeft);
-        matches_->write(QStringList(key)
-                        << fields(buys[b]) << fields(sells[s]) << text(matched) << QString() << QString());
-        buyLeft -= matched;
-        sellLeft -= matched;
-    }
-    for (auto* side : {&buys, &sells})
-        for (MatchLeg& leg : *side)
-            if (leg.share.unpaired > 0)
-                matches_->write(QStringList(key)
-                                << (side == &buys ? fields(leg) : none)
-                                << (side == &buys ? none : fields(leg)) << QString()
-                                << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason));
-}
-
 void RunReport::decided(const flagging::GroupDecision& decision) {
-    const flagging::MatchInputs& inputs = decision.inputs;
-    const QStringList key = keyFields(decision.key ? *decision.key : current_);
-    db::Decimal buys = 0, sells = 0;
-    for (const db::Decimal& q : inputs.buys)
-        buys += abs(q);
-    for (const db::Decimal& q : inputs.sells)
-        sells += abs(q);
-    writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totalsOf(inputs, decision.plan));
-    // One side only: nothing is offset, nothing unpaired.
-    if (!matches_ || (!decision.plan.walks() && decision.plan.rule != flagging::MatchRule::EqualTotals))
-        return;
-    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, decision.buyDetails);
-    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, decision.sellDetails);
-    Counted counted = Counted::all(inputs);
-    if (segment_ == Segment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
-        for (std::size_t i = 0; i < buyLegs.size(); ++i)
-            if (buyLegs[i].detail)
-                counted.buys[i] = nonZeroRate(buyLegs[i].detail->rate);
-    const GroupShares shares = shareOut(inputs, counted, decision.plan);
-    for (std::size_t i = 0; i < buyLegs.size(); ++i)
-        buyLegs[i].share = shares.buys[i];
-    for (std::size_t i = 0; i < sellLegs.size(); ++i)
-        sellLegs[i].share = shares.sells[i];
-    writeMatches(key, buyLegs, sellLegs);
+    DecisionCopy copy{
+        decision.inputs, decision.plan, decision.key ? *decision.key : current_, {}, {}, {}, {}};
+    // The legs' rows and details only where the matches will show them.
+    if (writer_.wantsLegs(decision.plan)) {
+        copy.buyRows = decision.buyRows;
+        copy.sellRows = decision.sellRows;
+        if (decision.buyDetails)
+            copy.buyDetails = *decision.buyDetails;
+        if (decision.sellDetails)
+            copy.sellDetails = *decision.sellDetails;
+    }
+    lines_.give([this, copy = std::move(copy)] { writer_.decided(copy.view()); });
 }
 
 void RunReport::marked(const std::vector<db::Value>& key) {
-    for (const db::Value& value : key)
-        if (value.isNull())
-            return; // placed as an empty text, it matched no row; the pair list skips it later
-    if (groupRowsRead_)
-        writeMarked(key);
-    else
-        markedBeforeRead_.push_back(key);
+    lines_.give([this, key] { writer_.marked(key); });
 }
 
-// Every row of the pair is offset: the buys against the sells.
-void RunReport::writeMarked(const std::vector<db::Value>& key) {
-    const QStringList fields = keyFields(key);
-    db::Decimal buys = 0, sells = 0;
-    std::vector<MatchLeg> buyLegs, sellLegs;
-    const auto it = groupRows_.find(keyText(key));
-    if (it != groupRows_.end()) {
-        for (const GroupRow& row : it->second) {
-            bool number = false;
-            const qlonglong rowNumber = row.rowId.toLongLong(&number);
-            const MatchLeg leg{
-                row.rowId,    number ? rowNumber : -1,          flagging::LegDetail{row.date, row.rate},
-                row.quantity, {abs(row.quantity), 0, 0, false}, {}};
-            if (row.quantity > 0) {
-                buys += row.quantity;
-                buyLegs.push_back(leg);
-            } else if (row.quantity < 0) {
-                sells -= row.quantity;
-                sellLegs.push_back(leg);
-            }
-        }
-    }
-    GroupTotals totals;
-    totals.offset = buys;
-    writeReportLine(fields, QStringLiteral("zero sum, marked whole"), buys, sells, totals);
-    if (matches_)
-        writeMatches(fields, buyLegs, sellLegs);
-}
-
-// Its rows stay as they are: the quantities bought and sold where the run read them, nothing offset or open.
 void RunReport::skipped(const std::vector<db::Value>& key) {
-    if (!report_)
-        return;
-    const auto it = groupRows_.find(keyText(key));
-    if (it == groupRows_.end()) {
-        report_->write(keyFields(key) << QString() << QString() << QStringLiteral("0") << QStringLiteral("0")
-                                      << QStringLiteral("none") << QStringLiteral("0")
-                                      << QStringLiteral("skipped: NULL key, left unflagged")
-                                      << QStringLiteral("0") << fromDate_ << toDate_);
-        return;
+    lines_.give([this, key] { writer_.skipped(key); });
+}
+
+std::optional<QString> RunReport::finish() {
+    const std::exception_ptr failure = lines_.drain();
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const db::DbError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
     }
-    db::Decimal buys = 0, sells = 0;
-    for (const GroupRow& row : it->second)
-        (row.quantity > 0 ? buys : sells) += abs(row.quantity);
-    writeReportLine(keyFields(key), QStringLiteral("skipped: NULL key, left unflagged"), buys, sells, {});
+}
+
+bool RunReport::ok() {
+    return !finish() && writer_.ok();
 }
 
 } // namespace brenvik::audit

@@ -60,11 +60,13 @@ ReportFiles::ReportFiles(const QCommandLineParser& parser, audit::RunReport::Seg
 
 bool ReportFiles::finish() {
     bool ok = true;
+    // The lines still being written first; a file whose rows could not be read is not put in place.
+    const std::optional<QString> unread = report_ ? report_->finish() : std::nullopt;
     for (const auto& [file, what] :
          {std::pair{reportFile_.get(), "report"}, std::pair{matchesFile_.get(), "matches"}}) {
         if (!file)
             continue;
-        if (const auto problem = file->commit()) {
+        if (const auto problem = unread ? unread : file->commit()) {
             reportNote(QStringLiteral("The %1 file was not written: %2").arg(what, *problem));
             ok = false;
         }

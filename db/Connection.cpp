@@ -49,6 +49,33 @@ PendingQuery Connection::queryAside(const QString& sql) {
     }));
 }
 
+namespace {
+
+void streamTo(Backend& backend, const QString& sql, const RowSink& perRow) {
+    const std::unique_ptr<RowStream> rows = backend.stream(sql);
+    std::vector<Value> row;
+    while (rows->next(row))
+        perRow(row);
+}
+
+} // namespace
+
+AsideRead Connection::streamAside(const QString& sql, RowSink perRow) {
+    std::unique_ptr<Backend> reader = backend_->openReader();
+    record(sql);
+    if (!reader) {
+        streamTo(*backend_, sql, perRow);
+        return AsideRead();
+    }
+    // The reader is closed in the thread once the rows are given, not when the result is taken: its read
+    // transaction would hold back the checkpoints of the writer's log.
+    return AsideRead(std::async(std::launch::async, [reader = std::move(reader), sql,
+                                                     perRow = std::move(perRow)]() mutable {
+                         const std::unique_ptr<Backend> open = std::move(reader);
+                         streamTo(*open, sql, perRow);
+                     }).share());
+}
+
 StreamedResult Connection::stream(const QString& sql) {
     record(sql);
     return StreamedResult(backend_->stream(sql));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/AsideRead.h"
 #include "db/Backend.h"
 #include "db/PendingQuery.h"
 
@@ -27,6 +28,9 @@ public:
     // A read whose result is wanted later, run beside the connection's work where the database allows it
     // (see PendingQuery). Traced and counted when it is sent.
     PendingQuery queryAside(const QString& sql);
+    // A query streamed row by row to 'perRow' beside the connection's work where the database allows it,
+    // without holding its result (see AsideRead). Traced and counted when it is sent.
+    AsideRead streamAside(const QString& sql, RowSink perRow);
     // A query read as it is walked (see RowStream). Close it before the connection.
     StreamedResult stream(const QString& sql);
     // One prepared statement executed once for every row bound: one statement sent, traced once with the

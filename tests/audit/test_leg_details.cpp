@@ -8,6 +8,16 @@
 
 using namespace brenvik;
 
+namespace {
+
+// As a run reads them: streamed beside the connection, every row added, then sorted for the lookups.
+void readInto(audit::LegDetails& details, db::Connection& connection, const QString& sql) {
+    connection.streamAside(sql, [&details](const std::vector<db::Value>& row) { details.add(row); }).wait();
+    details.sort();
+}
+
+} // namespace
+
 class TestLegDetails : public QObject {
     Q_OBJECT
 
@@ -42,7 +52,7 @@ private slots:
         const QString sql = QStringLiteral("select rowid || '', D, R || '' from SYSADM.LEGS");
 
         audit::LegDetails details;
-        details.read(database.connection(), sql);
+        readInto(details, database.connection(), sql);
         QMap<QString, QPair<QString, QString>> expected;
         for (db::ResultSet read = database.connection().query(sql); !read.isEOF(); read.MoveNext())
             expected.insert(read.field(0).toText(), {read.field(1).toText(), read.field(2).toText()});
@@ -66,7 +76,7 @@ private slots:
                       "insert into SYSADM.LEGS values ('AAAB01', '2022-04-04 00:00:00', 12.5)",
                       "insert into SYSADM.LEGS values ('7', '2022-04-05 00:00:00', NULL)"});
         audit::LegDetails details;
-        details.read(database.connection(), "select ID, D, R || '' from SYSADM.LEGS");
+        readInto(details, database.connection(), "select ID, D, R || '' from SYSADM.LEGS");
         QCOMPARE(details.find("AAAB01")->date, "2022-04-04 00:00:00");
         QCOMPARE(details.find("AAAB01")->rate, "12.5");
         QCOMPARE(details.find("7")->rate, "");

@@ -1,18 +1,56 @@
-// A read asked for now and taken later (Connection::queryAside). On an embedded file it runs at once on a
-// read-only connection of its own, beside the writer, and reads the data as committed when it was asked
-// for; inside the writer's transaction, and on the server through ODBC, it runs on the connection itself
-// when it is taken, so that it sees what the connection has done and the statements keep their order.
+// A read asked for now and taken later (Connection::queryAside), and a read streamed row by row to a
+// sink (Connection::streamAside). On an embedded file each runs at once on a read-only connection of its
+// own, beside the writer, and reads the data as committed when it was asked for, whatever the writer
+// commits meanwhile; the streamed read closes that connection once read. Inside the writer's
+// transaction, and on the server through ODBC, they run on the connection itself (the query when it is
+// taken, the stream before it returns), so that they see what the connection has done and the statements
+// keep their order.
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "support/PostgresServer.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace brenvik;
+
+namespace {
+
+const QString readAll = QStringLiteral("SELECT CLIENT, QTY FROM SYSADM.LEGS ORDER BY CLIENT");
+
+// Opens once the test has done what the read is to be kept from seeing.
+class Gate {
+public:
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void waitOpen() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+QStringList rowsOf(db::Connection& connection, const QString& sql) {
+    QStringList rows;
+    for (db::ResultSet result = connection.query(sql); !result.isEOF(); result.MoveNext())
+        rows << result.field(0).toText() + ' ' + result.field(1).toText();
+    return rows;
+}
+
+} // namespace
 
 class TestQueryAside : public QObject {
     Q_OBJECT
@@ -39,6 +77,26 @@ private:
         connection->execute("CREATE TABLE SYSADM.LEGS (CLIENT VARCHAR(10), QTY INTEGER)");
         connection->execute("INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('A', 10)");
         return connection;
+    }
+
+    // The table of connect() holding 'rows' legs instead, client C0001 on, quantity the client's number.
+    std::unique_ptr<db::Connection> withLegs(const QString& backend, int rows) {
+        auto connection = connect(backend);
+        connection->begin();
+        connection->execute("DELETE FROM SYSADM.LEGS");
+        for (int i = 1; i <= rows; ++i)
+            connection->execute(QStringLiteral("INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('C%1', %2)")
+                                    .arg(i, 4, 10, QChar('0'))
+                                    .arg(i));
+        connection->commit();
+        return connection;
+    }
+
+    // The writer's changes to every kind of row: changed, deleted, added.
+    static void changeEveryRow(db::Connection& connection) {
+        connection.execute("UPDATE SYSADM.LEGS SET QTY = QTY + 1000");
+        connection.execute("DELETE FROM SYSADM.LEGS WHERE CLIENT > 'C0100'");
+        connection.execute("INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('D0001', 7)");
     }
 
     static QString total(db::PendingQuery& pending) { return pending.result().field(0).toText(); }
@@ -136,6 +194,120 @@ private slots:
             connection->execute("INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('C', 1)");
         }
         QCOMPARE(connection->query("SELECT COUNT(*) FROM SYSADM.LEGS").field(0).toText(), "2");
+    }
+
+    // The writer changes and commits every row while the read is half way: it still gives the rows as
+    // they were when it was asked for, all of them, and the writer's work is not held up.
+    void givesTheRowsAsCommittedWhenAsked() {
+        auto connection = withLegs(QStringLiteral("embedded"), 3000);
+        const QStringList before = rowsOf(*connection, readAll);
+        QStringList seen;
+        Gate started, changed;
+        db::AsideRead read = connection->streamAside(readAll, [&](const std::vector<db::Value>& row) {
+            if (seen.isEmpty()) {
+                started.open();
+                changed.waitOpen();
+            }
+            seen << row[0].toText() + ' ' + row[1].toText();
+        });
+        started.waitOpen();
+        try {
+            connection->begin();
+            changeEveryRow(*connection);
+            connection->commit();
+        } catch (...) {
+            changed.open();
+            throw;
+        }
+        const QStringList after = rowsOf(*connection, readAll);
+        changed.open();
+        read.wait();
+        QCOMPARE(seen.size(), before.size());
+        QCOMPARE(seen, before);
+        QVERIFY(after != before);
+    }
+
+    // Where no reader of its own can be had, the read has run before streamAside returns, on the
+    // connection itself: it sees what the connection has done in its transaction, and it is traced
+    // between the statements sent before and after it.
+    void runsOnTheConnectionItselfWhereNoReaderIs_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("embedded, in the writer's transaction") << "embedded";
+        QTest::newRow("odbc") << "odbc";
+    }
+    void runsOnTheConnectionItselfWhereNoReaderIs() {
+        QFETCH(QString, backend);
+        auto connection = withLegs(backend, 300);
+        QStringList sent;
+        connection->setTraceHook([&sent](const QString& sql) { sent << sql; });
+        connection->begin();
+        changeEveryRow(*connection);
+        const QStringList expected = rowsOf(*connection, readAll);
+        QStringList seen;
+        db::AsideRead read = connection->streamAside(readAll, [&seen](const std::vector<db::Value>& row) {
+            seen << row[0].toText() + ' ' + row[1].toText();
+        });
+        QCOMPARE(seen, expected); // before any wait
+        connection->execute("UPDATE SYSADM.LEGS SET QTY = 0");
+        read.wait();
+        connection->rollback();
+        QCOMPARE(seen, expected);
+        QCOMPARE(sent.size(), 6);
+        QCOMPARE(sent[4], readAll);
+        QVERIFY(sent[5].startsWith("UPDATE SYSADM.LEGS SET QTY = 0"));
+    }
+
+    // Once its rows are given the reader is closed, though the read is kept: the writer's log can be
+    // copied into the file whole and emptied.
+    void closesItsReaderOnceRead() {
+        auto connection = withLegs(QStringLiteral("embedded"), 500);
+        int rows = 0;
+        db::AsideRead read =
+            connection->streamAside(readAll, [&rows](const std::vector<db::Value>&) { ++rows; });
+        read.wait();
+        QCOMPARE(rows, 500);
+        connection->begin();
+        changeEveryRow(*connection);
+        connection->commit();
+        const db::ResultSet checkpoint = connection->query("PRAGMA wal_checkpoint(TRUNCATE)");
+        QCOMPARE(checkpoint.field(0).toText(), "0"); // not kept from it by a reader
+        QCOMPARE(QFileInfo(dir_.filePath(QStringLiteral("aside.db")) + "-wal").size(), 0);
+    }
+
+    // The database's own text and the statement: from wait() beside the connection, at once in place.
+    void streamFailsWithTheDatabasesText_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("embedded") << "embedded"
+                                  << "no such table: NO_SUCH_TABLE" << true;
+        QTest::newRow("odbc") << "odbc"
+                              << "no_such_table" << false;
+    }
+    void streamFailsWithTheDatabasesText() {
+        QFETCH(QString, backend);
+        QFETCH(QString, text);
+        QFETCH(bool, aside);
+        auto connection = withLegs(backend, 1);
+        const QString sql = "SELECT CLIENT FROM SYSADM.NO_SUCH_TABLE";
+        bool thrownWhenAsked = false;
+        try {
+            db::AsideRead read = connection->streamAside(sql, [](const std::vector<db::Value>&) {});
+            try {
+                read.wait();
+                QFAIL("the read of a missing table did not fail");
+            } catch (const db::DbError& error) {
+                QVERIFY2(error.databaseText().contains(text, Qt::CaseInsensitive),
+                         qPrintable(error.databaseText()));
+                QCOMPARE(error.statement(), sql);
+            }
+        } catch (const db::DbError& error) {
+            thrownWhenAsked = true;
+            QVERIFY2(error.databaseText().contains(text, Qt::CaseInsensitive),
+                     qPrintable(error.databaseText()));
+            QCOMPARE(error.statement(), sql);
+        }
+        QCOMPARE(thrownWhenAsked, !aside);
     }
 };
 

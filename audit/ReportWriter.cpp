@@ -1,0 +1,269 @@
+#include "audit/ReportWriter.h"
+
+#include "audit/VerifyRows.h"
+#include "db/DbError.h"
+
+#include <algorithm>
+
+namespace brenvik::audit {
+
+namespace {
+
+using boost::multiprecision::abs;
+
+const char unpairedReason[] = "buy at market rate 0 or NULL: flagged DL, but the buy total leaves it out";
+
+QString text(const db::Decimal& value) {
+    return db::decimalText(value);
+}
+
+QStringList header(ReportSegment segment) {
+    return segment == ReportSegment::Cash ? QStringList{"client", "scrip"}
+                                          : QStringList{"client", "security", "option_type", "strike"};
+}
+
+} // namespace
+
+GroupRows::GroupRows(ReportSegment segment)
+    : keyColumns_(segment == ReportSegment::Cash ? 2 : 4) {}
+
+QString GroupRows::keyText(const std::vector<db::Value>& key) {
+    QString result;
+    for (const db::Value& value : key)
+        result += (value.isNull() ? QStringLiteral("0") : QStringLiteral("1") + value.toText()) + QChar(0x1f);
+    return result;
+}
+
+void GroupRows::add(const std::vector<db::Value>& row) {
+    if (row.size() < static_cast<std::size_t>(keyColumns_ + 4))
+        throw db::DbError(QStringLiteral("The rows of the groups read %1 columns, not %2")
+                              .arg(row.size())
+                              .arg(keyColumns_ + 4));
+    key_.assign(row.begin() + 1, row.begin() + 1 + keyColumns_);
+    rows_[keyText(key_)].push_back({row[0].toText(), row[keyColumns_ + 1].toText(),
+                                    row[keyColumns_ + 3].toText(), rows::numberOrZero(row[keyColumns_ + 2])});
+}
+
+const std::vector<GroupRows::Row>* GroupRows::of(const std::vector<db::Value>& key) const {
+    const auto it = rows_.find(keyText(key));
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
+                           QIODevice* matches)
+    : segment_(segment)
+    , fromDate_(std::move(fromDate))
+    , toDate_(std::move(toDate)) {
+    if (report) {
+        report_.emplace(*report);
+        report_->write(header(segment_) << "buy_quantity"
+                                        << "sell_quantity"
+                                        << "offset_quantity"
+                                        << "open_quantity"
+                                        << "open_side"
+                                        << "unpaired_quantity"
+                                        << "decision"
+                                        << "rows_cut"
+                                        << "from_date"
+                                        << "to_date");
+    }
+    if (matches) {
+        matches_.emplace(*matches);
+        QStringList fields = header(segment_);
+        for (const char* side : {"buy", "sell"})
+            for (const char* field : {"rowid", "trade_date", "quantity", "rate"})
+                fields << QStringLiteral("%1_%2").arg(QLatin1String(side), QLatin1String(field));
+        matches_->write(fields << "matched_quantity"
+                               << "unpaired_quantity"
+                               << "reason");
+    }
+}
+
+bool ReportWriter::ok() const {
+    return (!report_ || report_->ok()) && (!matches_ || matches_->ok());
+}
+
+QStringList ReportWriter::keyFields(const std::vector<db::Value>& key) {
+    QStringList fields;
+    for (const db::Value& value : key)
+        fields.append(value.toText());
+    return fields;
+}
+
+void ReportWriter::setGroupRows(GroupRows rows) {
+    groupRows_.emplace(std::move(rows));
+    for (const std::vector<db::Value>& key : markedBeforeRead_)
+        writeMarked(key);
+    markedBeforeRead_.clear();
+}
+
+void ReportWriter::setLegDetails(LegDetails details) {
+    details_ = std::move(details);
+}
+
+std::optional<flagging::LegDetail> ReportWriter::detailOf(const std::vector<QString>& rowIds,
+                                                          const std::vector<flagging::LegDetail>* given,
+                                                          std::size_t leg) const {
+    return given ? std::optional((*given)[leg]) : details_.find(rowIds[leg]);
+}
+
+void ReportWriter::writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
+                                   const db::Decimal& sells, const GroupTotals& totals) {
+    if (!report_)
+        return;
+    const QString side = totals.openBuys > 0    ? QStringLiteral("B")
+                         : totals.openSells > 0 ? QStringLiteral("S")
+                                                : QStringLiteral("none");
+    report_->write(QStringList(key) << text(buys) << text(sells) << text(totals.offset)
+                                    << text(totals.openBuys + totals.openSells) << side
+                                    << text(totals.unpaired) << decision
+                                    << QString::number(totals.cut ? 1 : 0) << fromDate_ << toDate_);
+}
+
+std::vector<ReportWriter::MatchLeg>
+ReportWriter::matchLegs(const std::vector<QString>& rowIds, const std::vector<db::Decimal>& quantities,
+                        const std::vector<flagging::LegDetail>* given) const {
+    std::vector<MatchLeg> legs;
+    legs.reserve(rowIds.size());
+    for (std::size_t i = 0; i < rowIds.size(); ++i) {
+        bool number = false;
+        const qlonglong rowNumber = rowIds[i].toLongLong(&number);
+        legs.push_back(
+            {rowIds[i], number ? rowNumber : -1, detailOf(rowIds, given, i), quantities[i], {}, {}});
+    }
+    return legs;
+}
+
+// Oldest first on both sides (trade date, then rowid); each buy's offset quantity against the sells'
+// in that order. What is flagged as offset but left out of its side's total follows, with its reason.
+void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& buys,
+                                std::vector<MatchLeg>& sells) {
+    const auto oldestFirst = [](const MatchLeg& a, const MatchLeg& b) {
+        static const QString undated;
+        const QString& da = a.detail ? a.detail->date : undated;
+        const QString& db = b.detail ? b.detail->date : undated;
+        if (da != db)
+            return da < db;
+        if (a.rowNumber >= 0 && b.rowNumber >= 0)
+            return a.rowNumber < b.rowNumber;
+        return a.rowId < b.rowId;
+    };
+    // Made once per leg: a leg can be matched on several lines.
+    const auto fields = [](MatchLeg& leg) -> const QStringList& {
+        if (leg.fields.isEmpty())
+            leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
+                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+        return leg.fields;
+    };
+    const QStringList none{QString(), QString(), QString(), QString()};
+    std::stable_sort(buys.begin(), buys.end(), oldestFirst);
+    std::stable_sort(sells.begin(), sells.end(), oldestFirst);
+    std::size_t b = 0, s = 0;
+    db::Decimal buyLeft = buys.empty() ? 0 : buys[0].share.offset;
+    db::Decimal sellLeft = sells.empty() ? 0 : sells[0].share.offset;
+    while (true) {
+        while (b < buys.size() && buyLeft.is_zero() && ++b < buys.size())
+            buyLeft = buys[b].share.offset;
+        while (s < sells.size() && sellLeft.is_zero() && ++s < sells.size())
+            sellLeft = sells[s].share.offset;
+        if (b >= buys.size() || s >= sells.size())
+            break;
+        const db::Decimal matched = std::min(buyLeft, sellLeft);
+        matches_->write(QStringList(key)
+                        << fields(buys[b]) << fields(sells[s]) << text(matched) << QString() << QString());
+        buyLeft -= matched;
+        sellLeft -= matched;
+    }
+    for (auto* side : {&buys, &sells})
+        for (MatchLeg& leg : *side)
+            if (leg.share.unpaired > 0)
+                matches_->write(QStringList(key)
+                                << (side == &buys ? fields(leg) : none)
+                                << (side == &buys ? none : fields(leg)) << QString()
+                                << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason));
+}
+
+void ReportWriter::decided(const flagging::GroupDecision& decision) {
+    const flagging::MatchInputs& inputs = decision.inputs;
+    const QStringList key = keyFields(*decision.key);
+    db::Decimal buys = 0, sells = 0;
+    for (const db::Decimal& q : inputs.buys)
+        buys += abs(q);
+    for (const db::Decimal& q : inputs.sells)
+        sells += abs(q);
+    writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totalsOf(inputs, decision.plan));
+    // One side only: nothing is offset, nothing unpaired.
+    if (!wantsLegs(decision.plan))
+        return;
+    std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, decision.buyDetails);
+    std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, decision.sellDetails);
+    Counted counted = Counted::all(inputs);
+    if (segment_ == ReportSegment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
+        for (std::size_t i = 0; i < buyLegs.size(); ++i)
+            if (buyLegs[i].detail)
+                counted.buys[i] = nonZeroRate(buyLegs[i].detail->rate);
+    const GroupShares shares = shareOut(inputs, counted, decision.plan);
+    for (std::size_t i = 0; i < buyLegs.size(); ++i)
+        buyLegs[i].share = shares.buys[i];
+    for (std::size_t i = 0; i < sellLegs.size(); ++i)
+        sellLegs[i].share = shares.sells[i];
+    writeMatches(key, buyLegs, sellLegs);
+}
+
+void ReportWriter::marked(const std::vector<db::Value>& key) {
+    for (const db::Value& value : key)
+        if (value.isNull())
+            return; // placed as an empty text, it matched no row; the pair list skips it later
+    if (groupRows_)
+        writeMarked(key);
+    else
+        markedBeforeRead_.push_back(key);
+}
+
+// Every row of the pair is offset: the buys against the sells.
+void ReportWriter::writeMarked(const std::vector<db::Value>& key) {
+    const QStringList fields = keyFields(key);
+    db::Decimal buys = 0, sells = 0;
+    std::vector<MatchLeg> buyLegs, sellLegs;
+    if (const std::vector<GroupRows::Row>* rows = groupRows_ ? groupRows_->of(key) : nullptr) {
+        for (const GroupRows::Row& row : *rows) {
+            bool number = false;
+            const qlonglong rowNumber = row.rowId.toLongLong(&number);
+            const MatchLeg leg{
+                row.rowId,    number ? rowNumber : -1,          flagging::LegDetail{row.date, row.rate},
+                row.quantity, {abs(row.quantity), 0, 0, false}, {}};
+            if (row.quantity > 0) {
+                buys += row.quantity;
+                buyLegs.push_back(leg);
+            } else if (row.quantity < 0) {
+                sells -= row.quantity;
+                sellLegs.push_back(leg);
+            }
+        }
+    }
+    GroupTotals totals;
+    totals.offset = buys;
+    writeReportLine(fields, QStringLiteral("zero sum, marked whole"), buys, sells, totals);
+    if (matches_)
+        writeMatches(fields, buyLegs, sellLegs);
+}
+
+// Its rows stay as they are: the quantities bought and sold where the run read them, nothing offset or open.
+void ReportWriter::skipped(const std::vector<db::Value>& key) {
+    if (!report_)
+        return;
+    const std::vector<GroupRows::Row>* rows = groupRows_ ? groupRows_->of(key) : nullptr;
+    if (!rows) {
+        report_->write(keyFields(key) << QString() << QString() << QStringLiteral("0") << QStringLiteral("0")
+                                      << QStringLiteral("none") << QStringLiteral("0")
+                                      << QStringLiteral("skipped: NULL key, left unflagged")
+                                      << QStringLiteral("0") << fromDate_ << toDate_);
+        return;
+    }
+    db::Decimal buys = 0, sells = 0;
+    for (const GroupRows::Row& row : *rows)
+        (row.quantity > 0 ? buys : sells) += abs(row.quantity);
+    writeReportLine(keyFields(key), QStringLiteral("skipped: NULL key, left unflagged"), buys, sells, {});
+}
+
+} // namespace brenvik::audit

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "audit/Csv.h"
+#include "audit/LegDetails.h"
+#include "audit/LegShares.h"
+#include "flagging/MatchingWalk.h"
+
+#include <QIODevice>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace brenvik::audit {
+
+// The report's segment: its groups are a client's scrip (cash) or a contract.
+enum class ReportSegment { Cash, Contract };
+
+// The rows of the pairs the marking flagged whole, and of the pairs with a NULL key, by group.
+class GroupRows {
+public:
+    explicit GroupRows(ReportSegment segment);
+    // One row of rowid, the key columns, trade date, quantity, rate (as text).
+    void add(const std::vector<db::Value>& row);
+
+    struct Row {
+        QString rowId;
+        QString date;
+        QString rate;
+        db::Decimal quantity;
+    };
+    // Null when the group has none.
+    const std::vector<Row>* of(const std::vector<db::Value>& key) const;
+    static QString keyText(const std::vector<db::Value>& key);
+
+private:
+    int keyColumns_;
+    std::unordered_map<QString, std::vector<Row>> rows_;
+    std::vector<db::Value> key_;
+};
+
+// Writes the report (one line per group) and the matches (the offset buys paired with the offset sells,
+// oldest first) as CSV, from what the run tells of each group, in the order it tells it.
+class ReportWriter {
+public:
+    // Either device may be null: that file is not written. The header lines are written here.
+    ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
+                 QIODevice* matches);
+
+    bool wantsLegDetails() const { return matches_.has_value(); }
+    // Whether the matches show the legs of a group so decided: not where one side is alone.
+    bool wantsLegs(const flagging::MatchPlan& plan) const {
+        return matches_ && (plan.walks() || plan.rule == flagging::MatchRule::EqualTotals);
+    }
+    // The rows of the groups marked whole and of those with a NULL key; writes the lines of the groups
+    // marked so far.
+    void setGroupRows(GroupRows rows);
+    // For the matches: the trade date and rate of every row a matching may take as a leg.
+    void setLegDetails(LegDetails details);
+
+    // The decision holds the group's key.
+    void decided(const flagging::GroupDecision& decision);
+    void marked(const std::vector<db::Value>& key);
+    void skipped(const std::vector<db::Value>& key);
+
+    // Every line written so far reached its device.
+    bool ok() const;
+
+private:
+    struct MatchLeg {
+        QString rowId;
+        qlonglong rowNumber; // the rowid as a number where it is one, for the order
+        std::optional<flagging::LegDetail> detail;
+        db::Decimal quantity;
+        LegShare share;
+        QStringList fields; // as the matches write the leg, once asked
+    };
+
+    static QStringList keyFields(const std::vector<db::Value>& key);
+    void writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
+                         const db::Decimal& sells, const GroupTotals& totals);
+    void writeMatches(const QStringList& key, std::vector<MatchLeg>& buys, std::vector<MatchLeg>& sells);
+    // Each leg's detail from 'given' (where the decision came with them), else from the read of the run.
+    std::optional<flagging::LegDetail> detailOf(const std::vector<QString>& rowIds,
+                                                const std::vector<flagging::LegDetail>* given,
+                                                std::size_t leg) const;
+    // The legs of one side, their shares still to be given.
+    std::vector<MatchLeg> matchLegs(const std::vector<QString>& rowIds,
+                                    const std::vector<db::Decimal>& quantities,
+                                    const std::vector<flagging::LegDetail>* given) const;
+    void writeMarked(const std::vector<db::Value>& key);
+
+    ReportSegment segment_;
+    QString fromDate_;
+    QString toDate_;
+    std::optional<CsvWriter> report_;
+    std::optional<CsvWriter> matches_;
+    LegDetails details_;
+    std::optional<GroupRows> groupRows_;
+    std::vector<std::vector<db::Value>> markedBeforeRead_;
+};
+
+} // namespace brenvik::audit
