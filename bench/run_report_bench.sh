@@ -43,22 +43,34 @@ timed_run() {
 }
 
 printf "load before: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"
+extra_of() {
+  case $1 in
+    plain) ;;
+    report) echo --report "$work/r.csv" ;;
+    matches) echo --report "$work/r.csv" --matches "$work/m.csv" ;;
+  esac
+}
+# Each round runs every case once, one after another, so that a machine whose load drifts over the
+# minutes weighs on every case alike.
+for round in $(seq "$runs"); do
+  for engine in $engines; do
+    for files in plain report matches; do
+      # shellcheck disable=SC2046 # the paths are the work folder's own, without blanks
+      timed_run --engine "$engine" $(extra_of "$files") >> "$work/$engine-$files.txt"
+    done
+  done
+  printf "round %s done, load %s\n" "$round" "$(cut -d' ' -f1 /proc/loadavg)" >&2
+done
+added() { awk -v s="$1" -v p="$2" 'BEGIN { print (p > 0 ? (s / p - 1) * 100 : 0) }'; }
 printf "%-10s %-8s %8s %7s %8s %7s %8s\n" engine files seconds "+time" "cpu s" "+cpu" "MB peak"
 for engine in $engines; do
   plain= plain_cpu=
   for files in plain report matches; do
-    case $files in
-      plain) extra=() ;;
-      report) extra=(--report "$work/r.csv") ;;
-      matches) extra=(--report "$work/r.csv" --matches "$work/m.csv") ;;
-    esac
-    : > "$work/results.txt"
-    for _ in $(seq "$runs"); do timed_run --engine "$engine" "${extra[@]}" >> "$work/results.txt"; done
-    seconds=$(cut -d' ' -f1 "$work/results.txt" | median)
-    memory=$(cut -d' ' -f2 "$work/results.txt" | median)
-    cpu=$(cut -d' ' -f3 "$work/results.txt" | median)
+    results=$work/$engine-$files.txt
+    seconds=$(cut -d' ' -f1 "$results" | median)
+    memory=$(cut -d' ' -f2 "$results" | median)
+    cpu=$(cut -d' ' -f3 "$results" | median)
     [ -n "$plain" ] || { plain=$seconds; plain_cpu=$cpu; }
-    added() { awk -v s="$1" -v p="$2" 'BEGIN { print (p > 0 ? (s / p - 1) * 100 : 0) }'; }
     printf "%-10s %-8s %8s %6.1f%% %8s %6.1f%% %8s\n" "$engine" "$files" "$seconds" "$(added "$seconds" "$plain")" \
       "$cpu" "$(added "$cpu" "$plain_cpu")" "$memory"
   done

@@ -7,6 +7,7 @@
 #include "cli/TraceFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -47,14 +48,20 @@ QJsonObject objectOf(const QByteArray& line, const QStringList& inputs) {
 // with a fraction or not (a double of integral value is written without one and read back as an
 // integer). The order matters to neither the writer nor a reader, and Qt keeps no one order: an object
 // read from text sorts its names by their UTF-8 bytes, one built in memory by UTF-16 units, so "\uFFFD"
-// and "\U00058618" come in opposite orders and even QJsonObject's == says they differ.
+// and "\U00058618" come in opposite orders and even QJsonObject's == says they differ. Worse, a lookup
+// by name in an object read from text searches it in the UTF-16 order and can miss a name that is there,
+// so the names read are gathered by walking the object, never by asking it.
 bool sameValues(const QJsonObject& read, const QJsonObject& written) {
     if (read.size() != written.size())
         return false;
+    QHash<QString, QJsonValue> readByName;
+    for (auto it = read.begin(); it != read.end(); ++it)
+        readByName.insert(it.key(), it.value());
     for (auto it = written.begin(); it != written.end(); ++it) {
-        if (!read.contains(it.key()))
+        const auto found = readByName.constFind(it.key());
+        if (found == readByName.cend())
             return false;
-        const QJsonValue back = read.value(it.key());
+        const QJsonValue back = *found;
         const bool sameNumber = back.isDouble() && it->isDouble() && back.toDouble() == it->toDouble();
         const bool same = back.isObject() && it->isObject() ? sameValues(back.toObject(), it->toObject())
                                                             : back == *it || sameNumber;
