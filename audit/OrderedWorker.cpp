@@ -1,7 +1,6 @@
 #include "audit/OrderedWorker.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace brenvik::audit {
 
@@ -19,11 +18,22 @@ OrderedWorker::~OrderedWorker() {
     thread_.join();
 }
 
-void OrderedWorker::give(std::function<void()> task) {
+void OrderedWorker::give(std::function<void()> task, std::size_t weight) {
     std::unique_lock lock(mutex_);
-    taken_.wait(lock, [this] { return waiting_.size() < capacity_; });
-    waiting_.push_back(std::move(task));
-    const bool wake = waiting_.size() == batch_;
+    const auto fits = [this, weight] { return heldWeight_ == 0 || heldWeight_ + weight <= capacity_; };
+    if (!fits()) {
+        // Less than a batch can wait in front of a heavy task: the thread takes it without waiting for more.
+        ++blockedGivers_;
+        given_.notify_one();
+        room_.wait(lock, fits);
+        --blockedGivers_;
+    }
+    const std::size_t before = waitingWeight_;
+    waiting_.push_back({std::move(task), weight});
+    waitingWeight_ += weight;
+    heldWeight_ += weight;
+    // The thread sleeps only while less than a batch waits.
+    const bool wake = before < batch_ && waitingWeight_ >= batch_;
     lock.unlock();
     if (wake)
         given_.notify_one();
@@ -40,29 +50,32 @@ std::exception_ptr OrderedWorker::drain() {
 
 // Takes the waiting tasks a batch at a time: this side locks the queue once per batch, not once per task.
 void OrderedWorker::work() {
-    std::vector<std::function<void()>> batch;
+    std::vector<Waiting> batch;
     std::unique_lock lock(mutex_);
     while (true) {
         given_.wait(lock, [this] {
-            return stopping_ || (!waiting_.empty() && (draining_ || waiting_.size() >= batch_));
+            return stopping_ ||
+                   (!waiting_.empty() && (draining_ || blockedGivers_ > 0 || waitingWeight_ >= batch_));
         });
         if (waiting_.empty())
             return; // stopping, and nothing left
-        // A batch at the most: what waits and what runs stay within the capacity and one batch.
-        const auto taken = static_cast<std::ptrdiff_t>(std::min(batch_, waiting_.size()));
-        batch.assign(std::make_move_iterator(waiting_.begin()),
-                     std::make_move_iterator(waiting_.begin() + taken));
-        waiting_.erase(waiting_.begin(), waiting_.begin() + taken);
+        // A batch at the most, or one heavier task.
+        std::size_t takenWeight = 0;
+        while (!waiting_.empty() && (batch.empty() || takenWeight + waiting_.front().weight <= batch_)) {
+            takenWeight += waiting_.front().weight;
+            batch.push_back(std::move(waiting_.front()));
+            waiting_.pop_front();
+        }
+        waitingWeight_ -= takenWeight;
         running_ = true;
         const bool failed = bool(failure_);
         lock.unlock();
-        taken_.notify_all();
         std::exception_ptr failure;
-        for (std::function<void()>& task : batch) {
+        for (Waiting& waiting : batch) {
             if (failed || failure)
                 break;
             try {
-                task();
+                waiting.task();
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -72,6 +85,8 @@ void OrderedWorker::work() {
         if (failure)
             failure_ = failure;
         running_ = false;
+        heldWeight_ -= takenWeight;
+        room_.notify_all();
         if (waiting_.empty())
             finished_.notify_all();
     }

@@ -9,11 +9,13 @@
 
 namespace brenvik::audit {
 
-// Runs the tasks it is given one after another on a thread of its own, in the order given. At most
-// 'capacity' tasks wait, and a batch of them runs: give() blocks while that many wait, so what is held
-// stays small however far the thread falls behind. The thread is woken once per batch of tasks (or by
-// drain()), so that the one who gives does not pay a wake-up per task. A task that throws ends the work: the
-// tasks after it are dropped, and drain() returns what it threw.
+// Runs the tasks it is given one after another on a thread of its own, in the order given. Each task
+// weighs what it holds (a task of a thousand groups weighs a thousand): the tasks waiting and running
+// weigh at most 'capacity' in all, so what is held stays small however far the thread falls behind.
+// give() blocks while the task would take that weight over the capacity; a heavier task than that waits
+// until the thread holds nothing else. The thread is woken once per batch (a sixteenth of the capacity, or by
+// drain()), so that the one who gives does not pay a wake-up per task. A task that throws ends the work:
+// the tasks after it are dropped, and drain() returns what it threw.
 class OrderedWorker {
 public:
     explicit OrderedWorker(std::size_t capacity);
@@ -22,7 +24,7 @@ public:
     OrderedWorker(const OrderedWorker&) = delete;
     OrderedWorker& operator=(const OrderedWorker&) = delete;
 
-    void give(std::function<void()> task);
+    void give(std::function<void()> task, std::size_t weight = 1);
     // Waits until every task given so far has run; returns the failure that ended the work, if one did.
     std::exception_ptr drain();
 
@@ -33,10 +35,17 @@ private:
     const std::size_t batch_;
     std::mutex mutex_;
     std::condition_variable given_;    // a batch waits, or the worker is to drain or stop
-    std::condition_variable taken_;    // tasks were taken off the queue
+    std::condition_variable room_;     // tasks have run, and what they held is gone
     std::condition_variable finished_; // the tasks taken have run
-    std::deque<std::function<void()>> waiting_;
-    bool running_ = false; // tasks taken off the queue are running
+    struct Waiting {
+        std::function<void()> task;
+        std::size_t weight;
+    };
+    std::deque<Waiting> waiting_;
+    std::size_t waitingWeight_ = 0;
+    std::size_t heldWeight_ = 0; // waiting, and taken but not yet run
+    int blockedGivers_ = 0;      // give() waits for room
+    bool running_ = false;       // tasks taken off the queue are running
     bool draining_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -101,6 +101,9 @@ void ReportedRun::attach(process::RunContext& context) {
     context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
         report->decided(decision);
     };
+    context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>&& groups) {
+        report->reported(std::move(groups));
+    };
     context.flagging.decidedWithLegs = report_->wantsLegDetails();
 }
 

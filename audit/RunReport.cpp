@@ -7,30 +7,9 @@ namespace brenvik::audit {
 
 namespace {
 
-// Groups of news the run may tell before the line thread takes them: the bulk engine tells those of a
-// batch of writes at once, a few thousand; a few megabytes of decisions.
+// News the run may tell before the line thread takes them: a group each from the described loop (a few
+// kilobytes at most), a written batch each from the bulk engine (its few thousand groups in one).
 constexpr std::size_t queuedGroups = 4096;
-
-// What a decision holds, owned, for the line thread: the run's own goes on to the next group.
-struct DecisionCopy {
-    flagging::MatchInputs inputs;
-    flagging::MatchPlan plan;
-    std::vector<db::Value> key;
-    std::vector<QString> buyRows;
-    std::vector<QString> sellRows;
-    std::optional<std::vector<flagging::LegDetail>> buyDetails;
-    std::optional<std::vector<flagging::LegDetail>> sellDetails;
-
-    flagging::GroupDecision view() const {
-        return {inputs,
-                buyRows,
-                sellRows,
-                plan,
-                &key,
-                buyDetails ? &*buyDetails : nullptr,
-                sellDetails ? &*sellDetails : nullptr};
-    }
-};
 
 void awaitRead(const db::AsideRead& read) {
     db::withContext(QStringLiteral("reading the rows of the run for the report"), [&read] { read.wait(); });
@@ -69,8 +48,9 @@ void RunReport::beginGroup(const std::vector<db::Value>& key) {
 }
 
 void RunReport::decided(const flagging::GroupDecision& decision) {
-    DecisionCopy copy{
-        decision.inputs, decision.plan, decision.key ? *decision.key : current_, {}, {}, {}, {}};
+    // Owned for the line thread: the run's own goes on to the next group.
+    flagging::ReportedGroup copy{
+        decision.key ? *decision.key : current_, false, decision.inputs, {}, {}, {}, {}, decision.plan};
     // The legs' rows and details only where the matches will show them.
     if (writer_.wantsLegs(decision.plan)) {
         copy.buyRows = decision.buyRows;
@@ -81,6 +61,20 @@ void RunReport::decided(const flagging::GroupDecision& decision) {
             copy.sellDetails = *decision.sellDetails;
     }
     lines_.give([this, copy = std::move(copy)] { writer_.decided(copy.view()); });
+}
+
+void RunReport::reported(std::vector<flagging::ReportedGroup>&& groups) {
+    const std::size_t weight = groups.size();
+    lines_.give(
+        [this, groups = std::move(groups)] {
+            for (const flagging::ReportedGroup& group : groups) {
+                if (group.skipped)
+                    writer_.skipped(group.key);
+                else
+                    writer_.decided(group.view());
+            }
+        },
+        weight);
 }
 
 void RunReport::marked(const std::vector<db::Value>& key) {

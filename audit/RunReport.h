@@ -37,6 +37,8 @@ public:
     // The group the next decision belongs to; a NULL key column as a null db::Value.
     void beginGroup(const std::vector<db::Value>& key);
     void decided(const flagging::GroupDecision& decision);
+    // A batch of groups whole, decided or skipped, in order (their keys within).
+    void reported(std::vector<flagging::ReportedGroup>&& groups);
     void marked(const std::vector<db::Value>& key);
     void skipped(const std::vector<db::Value>& key);
 

@@ -162,11 +162,8 @@ public:
     void groupsWritten(std::size_t done) override { written = done; }
     bool wantsDecisions() const override { return report_ != nullptr; }
     bool wantsLegDetails() const override { return report_->wantsLegDetails(); }
-    void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
-        if (decision)
-            report_->decided(*decision);
-        else
-            report_->skipped(key);
+    void groupsReported(std::vector<flagging::ReportedGroup>&& groups) override {
+        report_->reported(std::move(groups));
     }
     void finish() {
         if (line_)

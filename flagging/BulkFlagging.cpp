@@ -20,18 +20,6 @@ struct GroupRow {
     LegDetail detail;  // read only for a report
 };
 
-// What one group's matching read and decided, kept for the report until its batch is written.
-struct Reported {
-    std::vector<db::Value> key;
-    bool skipped = false;
-    MatchInputs inputs;
-    std::vector<QString> buyRows;
-    std::vector<QString> sellRows;
-    std::vector<LegDetail> buyDetails;
-    std::vector<LegDetail> sellDetails;
-    MatchPlan plan;
-};
-
 // The writes of whole groups, sent together.
 class Batch {
 public:
@@ -55,7 +43,7 @@ public:
     }
     std::size_t rows() const { return flags_.size() + cuts_.size() + remainders_.size(); }
     // A group for the report, told once the batch that holds it is written.
-    Reported& report() { return reported_.emplace_back(); }
+    ReportedGroup& report() { return reported_.emplace_back(); }
 
     // The cut goes before its remainder row, as in the per-group flagging; neither copies the other's
     // columns, so the order of the three statements changes no row. The updates go in row identifier
@@ -63,11 +51,8 @@ public:
     void send() {
         if (rows() != 0)
             write();
-        for (const Reported& group : reported_) {
-            const GroupDecision decision{group.inputs, group.buyRows,     group.sellRows,    group.plan,
-                                         &group.key,   &group.buyDetails, &group.sellDetails};
-            observer_.groupReported(group.key, group.skipped ? nullptr : &decision);
-        }
+        if (!reported_.empty())
+            observer_.groupsReported(std::move(reported_));
         reported_.clear();
     }
 
@@ -96,7 +81,7 @@ private:
     const BulkSegment& segment_;
     const QString reportTag_;
     BulkObserver& observer_;
-    std::vector<Reported> reported_;
+    std::vector<ReportedGroup> reported_;
     db::BoundRows flags_{2};
     db::BoundRows cuts_{3};
     db::BoundRows remainders_{3};
@@ -163,10 +148,11 @@ void applyPlan(const MatchPlan& plan, const GroupFlags& flags, std::vector<Group
 }
 
 // Keeps what the group's matching read and decided for the report: the legs by row identifier, with details.
-void keepForReport(Reported& reported, const std::vector<GroupRow>& rows,
+void keepForReport(ReportedGroup& reported, const std::vector<GroupRow>& rows,
                    const std::vector<std::size_t>& buys, const std::vector<std::size_t>& sells) {
-    for (const auto& [legs, ids, details] : {std::tuple{&buys, &reported.buyRows, &reported.buyDetails},
-                                             std::tuple{&sells, &reported.sellRows, &reported.sellDetails}}) {
+    for (const auto& [legs, ids, details] :
+         {std::tuple{&buys, &reported.buyRows, &reported.buyDetails.emplace()},
+          std::tuple{&sells, &reported.sellRows, &reported.sellDetails.emplace()}}) {
         ids->reserve(legs->size());
         details->reserve(legs->size());
         for (std::size_t index : *legs) {
@@ -178,8 +164,8 @@ void keepForReport(Reported& reported, const std::vector<GroupRow>& rows,
 
 // Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
 // what it read (the legs' rows and details where asked) and decided there.
-bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch, Reported* reported,
-                     bool legDetails) {
+bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch,
+                     ReportedGroup* reported, bool legDetails) {
     MatchInputs local;
     MatchInputs& inputs = reported ? reported->inputs : local;
     std::vector<std::size_t> buys, sells;
@@ -286,7 +272,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
         if (segment.needsUnflaggedRow && !unflaggedRow)
             continue;
         ++outcome.groupsListed;
-        Reported* reported = reporting ? &batch.report() : nullptr;
+        ReportedGroup* reported = reporting ? &batch.report() : nullptr;
         if (reported)
             reported->key = key;
         if (hasNull(key)) {

@@ -61,14 +61,13 @@ public:
     virtual void groupsWritten(std::size_t done) { (void)done; }
     // Asked after every group: true ends the run there, the groups decided so far written.
     virtual bool stopRequested() { return false; }
-    // For a report of the run: once a batch is written, each group in it is told in order, with what its
-    // matching read and decided (and its key, and where asked its legs' rows and details), or null where
-    // it was skipped.
+    // For a report of the run: once a batch is written, its groups are handed over whole, in order, with
+    // what each one's matching read and decided (and where asked its legs' rows and details), or that it
+    // was skipped. One hand-over per batch, not one call per group: the report's own thread takes them,
+    // and the run does not wait on it group by group.
     virtual bool wantsDecisions() const { return false; }
     virtual bool wantsLegDetails() const { return true; }
-    virtual void groupReported(const std::vector<db::Value>& key, const GroupDecision* decision) {
-        (void)key, (void)decision;
-    }
+    virtual void groupsReported(std::vector<ReportedGroup>&& groups) { (void)groups; }
 };
 
 struct BulkOutcome {

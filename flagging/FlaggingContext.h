@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace brenvik::flagging {
 
@@ -15,15 +16,20 @@ using StatementSink = std::function<void(const QString& sql)>;
 // of the run. Nobody needs it by default.
 struct GroupDecision;
 using DecisionSink = std::function<void(const GroupDecision& decision)>;
+// The bulk engine's: the groups of a batch whole, in order, once the batch is written.
+struct ReportedGroup;
+using ReportedSink = std::function<void(std::vector<ReportedGroup>&& groups)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
-// decision sink, with whether it needs the legs' rows and details or only their quantities.
+// decision sinks (one for each engine), with whether they need the legs' rows and details or only their
+// quantities.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
     StatementSink statementBuilt = {};
     DecisionSink decided = {};
+    ReportedSink reportedInBulk = {};
     bool decidedWithLegs = true;
 
     // Hands the text to the sink, then sends it.

@@ -69,6 +69,29 @@ struct GroupDecision {
     const std::vector<LegDetail>* sellDetails = nullptr;
 };
 
+// The same, owned, with its key: what a report keeps of a group until it writes the group's lines. The
+// bulk engine fills one per group as it decides and hands over a written batch's whole.
+struct ReportedGroup {
+    std::vector<db::Value> key;
+    bool skipped = false; // a NULL key column: nothing was read or decided
+    MatchInputs inputs;
+    std::vector<QString> buyRows;
+    std::vector<QString> sellRows;
+    std::optional<std::vector<LegDetail>> buyDetails; // where the decision came with them
+    std::optional<std::vector<LegDetail>> sellDetails;
+    MatchPlan plan;
+
+    GroupDecision view() const {
+        return {inputs,
+                buyRows,
+                sellRows,
+                plan,
+                &key,
+                buyDetails ? &*buyDetails : nullptr,
+                sellDetails ? &*sellDetails : nullptr};
+    }
+};
+
 // The statements one segment sends for one group, and its trade split. The matching walk is the same in
 // every segment; only these texts, their flag codes and the split differ.
 class GroupStatements {

@@ -8,8 +8,8 @@ namespace brenvik::process {
 
 namespace {
 
-// The bulk engine's groups are the run's pairs. A report hears of them as from the described loop: a
-// skipped pair from the observer, a decided one from the decision sink.
+// The bulk engine's groups are the run's pairs. A report hears of a written batch's pairs, skipped ones
+// too, from the bulk decision sink.
 class PairsObserver final : public flagging::BulkObserver {
 public:
     PairsObserver(ProcessObserver& observer, const flagging::FlaggingContext& context)
@@ -30,13 +30,10 @@ public:
     }
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
-    bool wantsDecisions() const override { return bool(context_.decided); }
+    bool wantsDecisions() const override { return bool(context_.reportedInBulk); }
     bool wantsLegDetails() const override { return context_.decidedWithLegs; }
-    void groupReported(const std::vector<db::Value>& key, const flagging::GroupDecision* decision) override {
-        if (decision)
-            context_.decided(*decision);
-        else
-            observer_.pairSkipped(key[0], key[1]);
+    void groupsReported(std::vector<flagging::ReportedGroup>&& groups) override {
+        context_.reportedInBulk(std::move(groups));
     }
 
 private:
