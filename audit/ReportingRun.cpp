@@ -8,15 +8,15 @@ namespace brenvik::audit {
 namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
-// a NULL scrip, and for the matches of the described loop the trade date and rate of every row left for the
-// walks (the bulk engine reads them with the legs). On the embedded database both reads run beside the walk
-// on the data as the marking committed it. The rowid and the rate are read as the database writes them as
-// text: they are only shown and looked up, and a number costs more to turn back.
+// a NULL scrip, and for the matches the trade date and rate of every row left for the walks, for either
+// engine. On the embedded database both reads run beside the walk on the data as the marking committed it:
+// on a core of their own, where read with the bulk engine's legs they cost the walk a third of its time. The
+// rowid and the rate are read as the database writes them as text: they are only shown and looked up, and a
+// number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
-    ReadForReportStep(RunReport& report, bool legDetails)
-        : report_(report)
-        , legDetails_(legDetails) {}
+    explicit ReadForReportStep(RunReport& report)
+        : report_(report) {}
     QString doing(const process::RunContext&) const override {
         return QStringLiteral("reading the staged rows for the report");
     }
@@ -25,7 +25,7 @@ public:
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
                            "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
-        if (legDetails_ && report_.wantsLegDetails())
+        if (report_.wantsLegDetails())
             report_.readLegDetails(
                 context.connection,
                 QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
@@ -34,7 +34,6 @@ public:
 
 private:
     RunReport& report_;
-    const bool legDetails_;
 };
 
 } // namespace
@@ -86,9 +85,9 @@ process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
     if (!report_)
         return steps;
     for (auto it = steps.begin(); it != steps.end(); ++it) {
-        const bool described = dynamic_cast<const process::MarkingStep*>(it->get()) != nullptr;
-        if (described || dynamic_cast<const process::BulkMarkingStep*>(it->get())) {
-            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_, described));
+        if (dynamic_cast<const process::MarkingStep*>(it->get()) ||
+            dynamic_cast<const process::BulkMarkingStep*>(it->get())) {
+            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_));
             break;
         }
     }
@@ -101,8 +100,8 @@ void ReportedRun::attach(process::RunContext& context) {
     context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
         report->decided(decision);
     };
-    context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>&& groups) {
-        report->reported(std::move(groups));
+    context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>& groups) {
+        report->reported(groups);
     };
     context.flagging.decidedWithLegs = report_->wantsLegDetails();
 }

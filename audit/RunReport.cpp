@@ -53,28 +53,47 @@ void RunReport::decided(const flagging::GroupDecision& decision) {
         decision.key ? *decision.key : current_, false, decision.inputs, {}, {}, {}, {}, decision.plan};
     // The legs' rows and details only where the matches will show them.
     if (writer_.wantsLegs(decision.plan)) {
-        copy.buyRows = decision.buyRows;
-        copy.sellRows = decision.sellRows;
+        for (const auto& [texts, rows] :
+             {std::pair{&decision.buyRows, &copy.buyRows}, std::pair{&decision.sellRows, &copy.sellRows}})
+            for (const QString& text : *texts)
+                rows->push_back(db::Value::text(text));
         if (decision.buyDetails)
             copy.buyDetails = *decision.buyDetails;
         if (decision.sellDetails)
             copy.sellDetails = *decision.sellDetails;
     }
-    lines_.give([this, copy = std::move(copy)] { writer_.decided(copy.view()); });
+    lines_.give([this, copy = std::move(copy)] {
+        std::vector<QString> buyRows, sellRows;
+        writer_.decided(copy.view(buyRows, sellRows));
+    });
 }
 
-void RunReport::reported(std::vector<flagging::ReportedGroup>&& groups) {
+void RunReport::reported(std::vector<flagging::ReportedGroup>& groups) {
     const std::size_t weight = groups.size();
+    auto batch = std::make_shared<std::vector<flagging::ReportedGroup>>(std::move(groups));
+    groups.clear();
     lines_.give(
-        [this, groups = std::move(groups)] {
-            for (const flagging::ReportedGroup& group : groups) {
+        [this, batch] {
+            std::vector<QString> buyRows, sellRows;
+            for (const flagging::ReportedGroup& group : *batch) {
                 if (group.skipped)
                     writer_.skipped(group.key);
                 else
-                    writer_.decided(group.view());
+                    writer_.decided(group.view(buyRows, sellRows));
             }
+            const std::lock_guard lock(spentMutex_);
+            spent_.push_back(std::move(*batch));
         },
         weight);
+    // Once the queue had room: where the run waited for the batch before this one, its groups go back
+    // now, not a batch later. Any others done are freed here too, on the run's thread.
+    std::vector<std::vector<flagging::ReportedGroup>> done;
+    {
+        const std::lock_guard lock(spentMutex_);
+        done.swap(spent_);
+    }
+    if (!done.empty())
+        groups = std::move(done.back());
 }
 
 void RunReport::marked(const std::vector<db::Value>& key) {

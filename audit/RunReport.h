@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -37,8 +38,10 @@ public:
     // The group the next decision belongs to; a NULL key column as a null db::Value.
     void beginGroup(const std::vector<db::Value>& key);
     void decided(const flagging::GroupDecision& decision);
-    // A batch of groups whole, decided or skipped, in order (their keys within).
-    void reported(std::vector<flagging::ReportedGroup>&& groups);
+    // A batch of groups whole, decided or skipped, in order (their keys within). Takes them, and leaves
+    // in their place the groups of a batch whose lines are written (or none), for the run to free: what
+    // the run allocated goes back to it, and the line thread frees none of it.
+    void reported(std::vector<flagging::ReportedGroup>& groups);
     void marked(const std::vector<db::Value>& key);
     void skipped(const std::vector<db::Value>& key);
 
@@ -52,6 +55,8 @@ private:
     ReportWriter writer_; // once built, used by the tasks of lines_ only
     const Segment segment_;
     std::vector<db::Value> current_;
+    std::mutex spentMutex_;
+    std::vector<std::vector<flagging::ReportedGroup>> spent_; // batches written, for reported() to give back
     OrderedWorker lines_; // last: runs what waits and ends before the writer goes
 };
 

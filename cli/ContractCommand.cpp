@@ -161,10 +161,8 @@ public:
     }
     void groupsWritten(std::size_t done) override { written = done; }
     bool wantsDecisions() const override { return report_ != nullptr; }
-    bool wantsLegDetails() const override { return report_->wantsLegDetails(); }
-    void groupsReported(std::vector<flagging::ReportedGroup>&& groups) override {
-        report_->reported(std::move(groups));
-    }
+    bool wantsLegs() const override { return report_->wantsLegDetails(); }
+    void groupsReported(std::vector<flagging::ReportedGroup>& groups) override { report_->reported(groups); }
     void finish() {
         if (line_)
             line_->finish();

@@ -51,9 +51,15 @@ public:
     void send() {
         if (rows() != 0)
             write();
-        if (!reported_.empty())
-            observer_.groupsReported(std::move(reported_));
-        reported_.clear();
+        if (!reported_.empty()) {
+            const std::size_t held = reported_.size();
+            observer_.groupsReported(reported_);
+            // The groups handed back were those of a batch written before: freed here, on the thread
+            // that allocated them (freed on the report's, they made the two threads take turns at the
+            // allocator). The next batch holds about as many: room for them at once.
+            reported_ = {};
+            reported_.reserve(held + held / 4);
+        }
     }
 
 private:
@@ -147,28 +153,46 @@ void applyPlan(const MatchPlan& plan, const GroupFlags& flags, std::vector<Group
             rows[walked[next]].newFlag = flagValue(flags.open);
 }
 
-// Keeps what the group's matching read and decided for the report: the legs by row identifier, with details.
-void keepForReport(ReportedGroup& reported, const std::vector<GroupRow>& rows,
-                   const std::vector<std::size_t>& buys, const std::vector<std::size_t>& sells) {
-    for (const auto& [legs, ids, details] :
-         {std::tuple{&buys, &reported.buyRows, &reported.buyDetails.emplace()},
-          std::tuple{&sells, &reported.sellRows, &reported.sellDetails.emplace()}}) {
-        ids->reserve(legs->size());
-        details->reserve(legs->size());
+// Keeps what the group's matching read for the report: the legs by row identifier, with their details
+// where they were read (moved: the rows are read afresh for the next group).
+void keepForReport(ReportedGroup& reported, std::vector<GroupRow>& rows, const std::vector<std::size_t>& buys,
+                   const std::vector<std::size_t>& sells, bool legDetails) {
+    for (auto [legs, ids, details] : {std::tuple{&buys, &reported.buyRows, &reported.buyDetails},
+                                      std::tuple{&sells, &reported.sellRows, &reported.sellDetails}}) {
+        if (legDetails)
+            details->emplace();
         for (std::size_t index : *legs) {
-            ids->push_back(rows[index].rowId.toText());
-            details->push_back(rows[index].detail);
+            ids->push_back(rows[index].rowId);
+            if (legDetails)
+                (*details)->push_back(std::move(rows[index].detail));
         }
     }
 }
 
+// What the walk works out for each group, kept from group to group rather than allocated for each.
+struct GroupScratch {
+    MatchInputs inputs;
+    std::vector<std::size_t> buys, sells; // the legs' rows, as indexes into the group's
+};
+
+// What a report asks to keep of each group's legs beyond their quantities.
+struct LegsKept {
+    bool rows = false;    // their row identifiers
+    bool details = false; // their trade dates and rates, read with them
+};
+
 // Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
-// what it read (the legs' rows and details where asked) and decided there.
+// what it read (the legs as asked) and decided there: a copy of the exact size.
 bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch,
-                     ReportedGroup* reported, bool legDetails) {
-    MatchInputs local;
-    MatchInputs& inputs = reported ? reported->inputs : local;
-    std::vector<std::size_t> buys, sells;
+                     GroupScratch& scratch, ReportedGroup* reported, LegsKept kept) {
+    MatchInputs& inputs = scratch.inputs;
+    std::vector<std::size_t>& buys = scratch.buys;
+    std::vector<std::size_t>& sells = scratch.sells;
+    inputs.buyTotal = inputs.sellTotal = 0;
+    inputs.buys.clear();
+    inputs.sells.clear();
+    buys.clear();
+    sells.clear();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const GroupRow& row = rows[i];
         if (!row.quantity || *row.quantity == 0)
@@ -187,9 +211,10 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch
     const MatchPlan plan = decideMatch(inputs);
     applyPlan(plan, flags, rows, buys, sells);
     if (reported) {
+        reported->inputs = inputs;
         reported->plan = plan;
-        if (legDetails)
-            keepForReport(*reported, rows, buys, sells);
+        if (kept.rows)
+            keepForReport(*reported, rows, buys, sells, kept.details);
     }
 
     std::optional<std::size_t> cutRow;
@@ -241,12 +266,15 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
     const bool reporting = observer.wantsDecisions();
-    const bool legDetails = reporting && observer.wantsLegDetails();
+    const LegsKept kept{reporting && observer.wantsLegs(),
+                        reporting && observer.wantsLegs() && observer.wantsLegDetails()};
+    const bool legDetails = kept.details;
 
     db::StreamedResult legs =
         connection.stream(legDetails ? segment.legsQueryWithDetails : segment.legsQuery);
     std::vector<db::Value> key;
     std::vector<GroupRow> rows;
+    GroupScratch scratch;
     while (!legs.isEOF()) {
         key.clear();
         for (int c = 1; c < keyEnd; ++c)
@@ -286,7 +314,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             if (matchesNoRow(key)) {
                 if (reported) // its statements match no row: nothing read, the rule of an empty group
                     reported->plan = decideMatch(reported->inputs);
-            } else if (flagGroupInBulk(rows, segment.flags, batch, reported, legDetails)) {
+            } else if (flagGroupInBulk(rows, segment.flags, batch, scratch, reported, kept)) {
                 ++outcome.legsCut;
             }
             ++outcome.groupsFlagged;

@@ -64,10 +64,14 @@ public:
     // For a report of the run: once a batch is written, its groups are handed over whole, in order, with
     // what each one's matching read and decided (and where asked its legs' rows and details), or that it
     // was skipped. One hand-over per batch, not one call per group: the report's own thread takes them,
-    // and the run does not wait on it group by group.
+    // and the run does not wait on it group by group. The observer takes the groups and may leave in their
+    // place those of a batch it is done with, for the engine to free.
+    // With decisions: whether they carry the legs' row identifiers, and whether the legs' trade dates and
+    // rates are read with the legs for them (a report that reads them on its own says no).
     virtual bool wantsDecisions() const { return false; }
+    virtual bool wantsLegs() const { return true; }
     virtual bool wantsLegDetails() const { return true; }
-    virtual void groupsReported(std::vector<ReportedGroup>&& groups) { (void)groups; }
+    virtual void groupsReported(std::vector<ReportedGroup>& groups) { groups.clear(); }
 };
 
 struct BulkOutcome {

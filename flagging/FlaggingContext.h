@@ -16,9 +16,10 @@ using StatementSink = std::function<void(const QString& sql)>;
 // of the run. Nobody needs it by default.
 struct GroupDecision;
 using DecisionSink = std::function<void(const GroupDecision& decision)>;
-// The bulk engine's: the groups of a batch whole, in order, once the batch is written.
+// The bulk engine's: the groups of a batch whole, in order, once the batch is written; the sink takes
+// them and may leave in their place those it is done with, for the engine to free.
 struct ReportedGroup;
-using ReportedSink = std::function<void(std::vector<ReportedGroup>&& groups)>;
+using ReportedSink = std::function<void(std::vector<ReportedGroup>& groups)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the

@@ -8,6 +8,24 @@
 
 namespace brenvik::flagging {
 
+GroupDecision ReportedGroup::view(std::vector<QString>& buyRowTexts,
+                                  std::vector<QString>& sellRowTexts) const {
+    for (const auto& [rows, texts] :
+         {std::pair{&buyRows, &buyRowTexts}, std::pair{&sellRows, &sellRowTexts}}) {
+        texts->clear();
+        texts->reserve(rows->size());
+        for (const db::Value& row : *rows)
+            texts->push_back(row.toText());
+    }
+    return {inputs,
+            buyRowTexts,
+            sellRowTexts,
+            plan,
+            &key,
+            buyDetails ? &*buyDetails : nullptr,
+            sellDetails ? &*sellDetails : nullptr};
+}
+
 namespace {
 
 struct Leg {

@@ -70,26 +70,20 @@ struct GroupDecision {
 };
 
 // The same, owned, with its key: what a report keeps of a group until it writes the group's lines. The
-// bulk engine fills one per group as it decides and hands over a written batch's whole.
+// bulk engine fills one per group as it decides and hands over a written batch's whole. The legs' row
+// identifiers stay as read (a number, or text) until the lines are made, on the report's thread.
 struct ReportedGroup {
     std::vector<db::Value> key;
     bool skipped = false; // a NULL key column: nothing was read or decided
     MatchInputs inputs;
-    std::vector<QString> buyRows;
-    std::vector<QString> sellRows;
+    std::vector<db::Value> buyRows;
+    std::vector<db::Value> sellRows;
     std::optional<std::vector<LegDetail>> buyDetails; // where the decision came with them
     std::optional<std::vector<LegDetail>> sellDetails;
     MatchPlan plan;
 
-    GroupDecision view() const {
-        return {inputs,
-                buyRows,
-                sellRows,
-                plan,
-                &key,
-                buyDetails ? &*buyDetails : nullptr,
-                sellDetails ? &*sellDetails : nullptr};
-    }
+    // The decision as a report takes it, the row identifiers as text in the two vectors given.
+    GroupDecision view(std::vector<QString>& buyRowTexts, std::vector<QString>& sellRowTexts) const;
 };
 
 // The statements one segment sends for one group, and its trade split. The matching walk is the same in

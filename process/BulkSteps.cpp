@@ -31,9 +31,11 @@ public:
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
     bool wantsDecisions() const override { return bool(context_.reportedInBulk); }
-    bool wantsLegDetails() const override { return context_.decidedWithLegs; }
-    void groupsReported(std::vector<flagging::ReportedGroup>&& groups) override {
-        context_.reportedInBulk(std::move(groups));
+    bool wantsLegs() const override { return context_.decidedWithLegs; }
+    // The run's report reads the legs' trade dates and rates beside the walk, as for the described loop.
+    bool wantsLegDetails() const override { return false; }
+    void groupsReported(std::vector<flagging::ReportedGroup>& groups) override {
+        context_.reportedInBulk(groups);
     }
 
 private:
