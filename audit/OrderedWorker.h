@@ -13,9 +13,10 @@ namespace brenvik::audit {
 // weighs what it holds (a task of a thousand groups weighs a thousand): the tasks waiting and running
 // weigh at most 'capacity' in all, so what is held stays small however far the thread falls behind.
 // give() blocks while the task would take that weight over the capacity; a heavier task than that waits
-// until the thread holds nothing else. The thread is woken once per batch (a sixteenth of the capacity, or by
-// drain()), so that the one who gives does not pay a wake-up per task. A task that throws ends the work:
-// the tasks after it are dropped, and drain() returns what it threw.
+// until the thread holds nothing else. The thread is woken once per batch (a sixteenth of the capacity),
+// by drain(), or by a give() that waits for room, so that the one who gives does not pay a wake-up per
+// task. A task that throws ends the work: the tasks after it are dropped, and drain() returns what it
+// threw.
 class OrderedWorker {
 public:
     explicit OrderedWorker(std::size_t capacity);

@@ -9,10 +9,10 @@ namespace {
 
 // After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
 // a NULL scrip, and for the matches the trade date and rate of every row left for the walks, for either
-// engine. On the embedded database both reads run beside the walk on the data as the marking committed it:
-// on a core of their own, where read with the bulk engine's legs they cost the walk a third of its time. The
-// rowid and the rate are read as the database writes them as text: they are only shown and looked up, and a
-// number costs more to turn back.
+// engine. On the embedded database both reads run beside the walk, on a core of their own, on the data as
+// the marking committed it (read with the bulk engine's legs, the dates and rates slowed its walk). The
+// rowid and the rate are read as the database writes them as text: they are only shown and looked up, and
+// a number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
     explicit ReadForReportStep(RunReport& report)

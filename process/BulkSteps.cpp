@@ -77,7 +77,7 @@ void BulkPairsStep::run(RunContext& context) {
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(
         context.connection, flagging::cash::cashBulkSegment(QString::fromLatin1(db::names::stagingTable)),
-        context.flagging.reportTag(), pairs);
+        context.flagging.reportTag(), pairs, limits_);
     ProcessSummary& summary = context.summary;
     summary.pairsListed = outcome.groupsListed;
     summary.pairsFlagged = outcome.groupsFlagged;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flagging/BulkFlagging.h"
 #include "process/ProcessStep.h"
 
 namespace brenvik::process {
@@ -16,10 +17,16 @@ public:
 // The per-pair loop of the bulk engine: the staging table's flags come out as the cash flagging of every
 // pair leaves them, from one ordered read and batches of prepared writes, each batch of whole pairs
 // atomic. The observer hears of every pair as the described loop tells it; the report tag is read once.
+// 'limits' bound each batch (smaller ones in tests, to cross many batches on a small book).
 class BulkPairsStep final : public ProcessStep {
 public:
+    explicit BulkPairsStep(flagging::BatchLimits limits = {})
+        : limits_(limits) {}
     QString doing(const RunContext& context) const override;
     void run(RunContext& context) override;
+
+private:
+    const flagging::BatchLimits limits_;
 };
 
 } // namespace brenvik::process

@@ -38,8 +38,8 @@ ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs) {
     return fixedStepsAround(std::make_unique<MarkingStep>(), std::move(pairs));
 }
 
-ProcessSteps bulkSteps() {
-    return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>());
+ProcessSteps bulkSteps(flagging::BatchLimits limits) {
+    return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits));
 }
 
 ProcessSteps stepsFor(db::Engine engine) {

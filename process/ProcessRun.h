@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Settings.h"
+#include "flagging/BulkFlagging.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
 
@@ -20,7 +21,7 @@ ProcessSteps describedSteps();
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 // The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a
 // number of statements that does not grow with the number of pairs.
-ProcessSteps bulkSteps();
+ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
 ProcessSteps stepsFor(db::Engine engine);
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.

@@ -1,11 +1,14 @@
 // The report and the matches of a bulk run against those of a described run: on copies of the same
 // database the two engines write the same files, byte for byte, over a table of books.
+#include "audit/ReportingRun.h"
+#include "db/sqlite/SqliteBackend.h"
 #include "flagging/ContractTables.h"
 #include "process/TradeMaster.h"
 #include "sample/SampleDatabase.h"
 #include "support/BrenvikProcess.h"
 #include "support/CsvReader.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -91,6 +94,26 @@ QStringList buildBook(test::TestDatabase& scratch, Book book, quint32 seed, cons
     return QStringList{command[0], "--data-source", path} << command.mid(1);
 }
 
+// The report and the matches of a Process run made here, with the steps given, on the database at 'path'.
+QPair<QByteArray, QByteArray> reportedRun(const QString& path, process::ProcessSteps steps) {
+    QBuffer report, matches;
+    report.open(QIODevice::WriteOnly);
+    matches.open(QIODevice::WriteOnly);
+    {
+        db::Connection connection(db::sqlite::openBackend(path));
+        audit::RunReport runReport(audit::RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report,
+                                   &matches);
+        process::ProcessObserver silent;
+        audit::ReportedRun reported(&runReport, silent);
+        process::RunContext context(connection, "01-04-2022", "30-04-2022", reported.observer());
+        reported.attach(context);
+        process::ProcessRun(reported.steps(std::move(steps))).run(context);
+        if (!runReport.ok())
+            return {};
+    }
+    return {report.data(), matches.data()};
+}
+
 } // namespace
 
 class TestBulkReport : public QObject {
@@ -150,6 +173,26 @@ private slots:
         QVERIFY(matches["described"].count('\n') > 1);
         QCOMPARE(report["bulk"], report["described"]);
         QCOMPARE(matches["bulk"], matches["described"]);
+    }
+
+    // A bulk run whose pairs come to the report in several batches, each handed over once written and
+    // handed back once its lines are (batches of a few hundred pairs, so that the line thread takes each
+    // as it comes): the same files as the described run's.
+    void bulkRunInBatchesWritesTheDescribedFiles() {
+        test::TestDatabase scratch;
+        const QString sample = scratch.folder() + "/sample.db";
+        sample::createSampleDatabase(sample);
+        QMap<QString, QPair<QByteArray, QByteArray>> files;
+        for (const QString engine : {"described", "bulk"}) {
+            const QString copy = scratch.folder() + '/' + engine + ".db";
+            QVERIFY(copyDatabase(sample, copy));
+            files[engine] = reportedRun(copy, engine == "bulk" ? process::bulkSteps({800, 3600 * 1000})
+                                                               : process::describedSteps());
+        }
+        QVERIFY(files["described"].first.count('\n') > 10);
+        QVERIFY(files["described"].second.count('\n') > 5);
+        QCOMPARE(files["bulk"].first, files["described"].first);
+        QCOMPARE(files["bulk"].second, files["described"].second);
     }
 
     // A report without the matches: the described run reads no trade dates or rates for it.

@@ -159,10 +159,16 @@ RunResult pairsStepOnRandomStaging(quint32 seed, int pairs, db::Engine engine) {
     return resultOf(db.connection(), summary, db.connection().statementsSent() - before);
 }
 
-RunResult wholeRun(db::Connection& connection, db::Engine engine) {
+// Batches of a few rows: a small book's run crosses many of them, as a large book's does.
+constexpr flagging::BatchLimits smallBatches{5, 3600 * 1000};
+
+RunResult wholeRun(db::Connection& connection, db::Engine engine, flagging::BatchLimits limits = {}) {
     process::RunContext context(connection, fromDate, toDate);
     const quint64 before = connection.statementsSent();
-    const process::ProcessSummary summary = process::ProcessRun(process::stepsFor(engine)).run(context);
+    const process::ProcessSummary summary =
+        process::ProcessRun(engine == db::Engine::Bulk ? process::bulkSteps(limits)
+                                                       : process::describedSteps())
+            .run(context);
     return resultOf(connection, summary, connection.statementsSent() - before);
 }
 
@@ -185,10 +191,11 @@ RunResult stoppedRun(quint32 seed, db::Engine engine, std::size_t after) {
     return resultOf(db.connection(), summary, 0);
 }
 
-RunResult wholeRunOnRandomBook(quint32 seed, int pairs, db::Engine engine) {
+RunResult wholeRunOnRandomBook(quint32 seed, int pairs, db::Engine engine,
+                               flagging::BatchLimits limits = {}) {
     test::TestDatabase db;
     writeTradeMaster(db, seed, pairs);
-    return wholeRun(db.connection(), engine);
+    return wholeRun(db.connection(), engine, limits);
 }
 
 void verifySame(const RunResult& described, const RunResult& bulk) {
@@ -230,6 +237,11 @@ private slots:
         const RunResult bulk = wholeRunOnRandomBook(seed, 80, db::Engine::Bulk);
         QVERIFY(!described.archive.isEmpty());
         verifySame(described, bulk);
+        // Across many batches: the remainder rows take their serial numbers in the same order.
+        const RunResult inBatches = wholeRunOnRandomBook(seed, 80, db::Engine::Bulk, smallBatches);
+        QVERIFY2(inBatches.statements > bulk.statements + 20,
+                 qPrintable(QStringLiteral("%1 against %2").arg(inBatches.statements).arg(bulk.statements)));
+        verifySame(described, inBatches);
     }
 
     void processRunMatchesOnTheSampleDatabase() {
