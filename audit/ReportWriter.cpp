@@ -49,6 +49,13 @@ const std::vector<GroupRows::Row>* GroupRows::of(const std::vector<db::Value>& k
     return it == rows_.end() ? nullptr : &it->second;
 }
 
+std::vector<GroupRows::Row> GroupRows::take(const std::vector<db::Value>& key) {
+    std::vector<Row> taken;
+    if (auto node = rows_.extract(keyText(key)))
+        taken = std::move(node.mapped());
+    return taken;
+}
+
 ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
                            QIODevice* matches)
     : segment_(segment)
@@ -225,8 +232,9 @@ void ReportWriter::writeMarked(const std::vector<db::Value>& key) {
     const QStringList fields = keyFields(key);
     db::Decimal buys = 0, sells = 0;
     std::vector<MatchLeg> buyLegs, sellLegs;
-    if (const std::vector<GroupRows::Row>* rows = groupRows_ ? groupRows_->of(key) : nullptr) {
-        for (const GroupRows::Row& row : *rows) {
+    // Taken: the rows of the groups marked whole are most of those read, and each is written once.
+    if (groupRows_) {
+        for (const GroupRows::Row& row : groupRows_->take(key)) {
             bool number = false;
             const qlonglong rowNumber = row.rowId.toLongLong(&number);
             const MatchLeg leg{

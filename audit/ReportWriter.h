@@ -32,6 +32,8 @@ public:
     };
     // Null when the group has none.
     const std::vector<Row>* of(const std::vector<db::Value>& key) const;
+    // The group's rows, no longer held here: a group's lines are written once.
+    std::vector<Row> take(const std::vector<db::Value>& key);
     static QString keyText(const std::vector<db::Value>& key);
 
 private:
