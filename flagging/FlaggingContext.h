@@ -23,8 +23,8 @@ using ReportedSink = std::function<void(std::vector<ReportedGroup>& groups)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
-// decision sinks (one for each engine), with whether they need the legs' rows and details or only their
-// quantities.
+// decision sinks (one for each engine), with whether they need the legs' rows (for the matches) or only
+// their quantities. The Process run's report reads the legs' trade dates and rates itself.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
