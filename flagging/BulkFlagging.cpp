@@ -266,12 +266,11 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
     const bool reporting = observer.wantsDecisions();
-    const LegsKept kept{reporting && observer.wantsLegs(),
-                        reporting && observer.wantsLegs() && observer.wantsLegDetails()};
-    const bool legDetails = kept.details;
+    const bool legRows = reporting && observer.wantsLegs();
+    const LegsKept kept{legRows, legRows && observer.wantsLegDetails()};
 
     db::StreamedResult legs =
-        connection.stream(legDetails ? segment.legsQueryWithDetails : segment.legsQuery);
+        connection.stream(kept.details ? segment.legsQueryWithDetails : segment.legsQuery);
     std::vector<db::Value> key;
     std::vector<GroupRow> rows;
     GroupScratch scratch;
@@ -289,7 +288,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
                          legs.field(keyEnd + 2).toNumber() != 0,
                          db::Value(),
                          {}};
-            if (legDetails)
+            if (kept.details)
                 row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
             unflaggedRow = unflaggedRow || row.flag.isNull();
             rows.push_back(std::move(row));

@@ -360,9 +360,6 @@ private:
         }
     }
 
-    sqlite3* db_;
-    QString path_;
-    OpenedFiles opened_;
     // The page cache starts small: the sorts of the set-based statements (the staging's grouping) take
     // memory in step with it, and with a large one a bigger book's staging takes more. Writes bound row
     // by row touch pages all over a table and read them again in the next batch: those get a large one,
@@ -374,6 +371,9 @@ private:
         cacheGrown_ = true;
     }
 
+    sqlite3* db_;
+    QString path_;
+    OpenedFiles opened_;
     StatementCache cache_;
     const Role role_;
     bool cacheGrown_ = false;
