@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -20,17 +19,8 @@ namespace brenvik::db {
 
 namespace {
 
-using FileKey = RunLock::FileKey;
-
 QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-std::optional<FileKey> keyOfPath(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileKey{status.st_dev, status.st_ino};
 }
 
 // A database file's descriptor, kept open for the life of the process (see RunLock.h), and whether a
@@ -42,16 +32,16 @@ struct KeptFile {
 };
 
 std::mutex keptMutex;
-std::map<FileKey, KeptFile>& keptFiles() {
-    static std::map<FileKey, KeptFile> files;
+std::map<FileIdentity, KeptFile>& keptFiles() {
+    static std::map<FileIdentity, KeptFile> files;
     return files;
 }
 
 // The kept descriptor of the file the path names now, opened the first time. A file put at the path
 // between the stat and the open is taken again; what was opened stays kept all the same.
-KeptFile& keptFile(const QString& path, FileKey& key) {
+KeptFile& keptFile(const QString& path, FileIdentity& key) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<FileKey> named = keyOfPath(path);
+        const std::optional<FileIdentity> named = identityOf(path);
         if (!named)
             throw DbError(QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
         if (const auto kept = keptFiles().find(*named); kept != keptFiles().end()) {
@@ -62,9 +52,7 @@ KeptFile& keptFile(const QString& path, FileKey& key) {
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
             throw DbError(QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
-        struct stat status {};
-        ::fstat(fd, &status);
-        const FileKey opened{status.st_dev, status.st_ino};
+        const FileIdentity opened = identityOf(fd);
         keptFiles().emplace(opened, KeptFile{fd, false, {}});
         if (opened == *named) {
             key = opened;
@@ -83,7 +71,7 @@ QByteArray procFile(const QString& path) {
 // The process holding an flock on the file, as the kernel lists it: "1: FLOCK ADVISORY WRITE PID
 // MAJ:MIN:INODE
 // ..." (the device numbers in hexadecimal); waiters' lines carry "->" and are passed over.
-qint64 flockHolder(const FileKey& key) {
+qint64 flockHolder(const FileIdentity& key) {
     const QByteArray file = QStringLiteral("%1:%2:%3")
                                 .arg(major(key.device), 2, 16, QLatin1Char('0'))
                                 .arg(minor(key.device), 2, 16, QLatin1Char('0'))
@@ -114,7 +102,7 @@ QDateTime processStart(qint64 pid) {
 
 // "process ID N, started HH:MM:SS": a run of this process since it took the lock, another process since
 // it started.
-QString holderText(const KeptFile& kept, const FileKey& key) {
+QString holderText(const KeptFile& kept, const FileIdentity& key) {
     const qint64 pid = kept.held ? QCoreApplication::applicationPid() : flockHolder(key);
     const QDateTime started = kept.held ? kept.since : processStart(pid);
     if (pid == 0 || !started.isValid())
@@ -153,14 +141,14 @@ RunLock::~RunLock() {
 }
 
 void RunLock::requireFileInPlace() const {
-    if (keyOfPath(path_) != key_)
+    if (identityOf(path_) != key_)
         throw DbError(QStringLiteral("The embedded database %1 was deleted or replaced during the run: what "
                                      "was done is not in the file now at that path")
                           .arg(path_));
 }
 
 qint64 RunLock::holderOf(const QString& databasePath) {
-    const std::optional<FileKey> key = keyOfPath(databasePath);
+    const std::optional<FileIdentity> key = identityOf(databasePath);
     if (!key)
         return 0;
     {

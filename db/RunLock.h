@@ -1,10 +1,10 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/FileIdentity.h"
 
 #include <QString>
 #include <memory>
-#include <sys/types.h>
 
 namespace brenvik::db {
 
@@ -32,15 +32,9 @@ public:
     // The process that holds the run lock of the file the path names, or 0.
     static qint64 holderOf(const QString& databasePath);
 
-    struct FileKey {
-        dev_t device;
-        ino_t inode;
-        auto operator<=>(const FileKey&) const = default;
-    };
-
 private:
     QString path_;
-    FileKey key_{};
+    FileIdentity key_{};
     int fd_ = -1;
 };
 
