@@ -43,6 +43,11 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
     return refusedOutputs(parser);
 }
 
+runs::ReportPaths ReportFiles::paths(const QCommandLineParser& parser) {
+    return {parser.isSet(reportOption) ? parser.value(reportOption) : QString(),
+            parser.isSet(matchesOption) ? parser.value(matchesOption) : QString()};
+}
+
 QString engineText(db::Engine engine) {
     return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }
