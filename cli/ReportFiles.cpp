@@ -42,6 +42,11 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
     return std::nullopt;
 }
 
+runs::ReportPaths ReportFiles::paths(const QCommandLineParser& parser) {
+    return {parser.isSet(reportOption) ? parser.value(reportOption) : QString(),
+            parser.isSet(matchesOption) ? parser.value(matchesOption) : QString()};
+}
+
 QString engineText(db::Engine engine) {
     return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }
