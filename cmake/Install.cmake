@@ -12,6 +12,11 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/brenvik.1.gz
   COMMAND ${GZIP_PROGRAM} -9nc ${BRENVIK_PACKAGING}/brenvik.1 > ${CMAKE_BINARY_DIR}/brenvik.1.gz
   DEPENDS ${BRENVIK_PACKAGING}/brenvik.1 VERBATIM)
 add_custom_target(brenvik_manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/brenvik.1.gz)
+# A native package's changelog, compressed the same way.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND ${GZIP_PROGRAM} -9nc ${BRENVIK_PACKAGING}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${BRENVIK_PACKAGING}/changelog VERBATIM)
+add_custom_target(brenvik_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 
 install(TARGETS brenvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/brenvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -22,15 +27,26 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/oracle-odbc
   ${CMAKE_SOURCE_DIR}/docs/embedded-database.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenvik)
 install(FILES ${BRENVIK_PACKAGING}/brenvik.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME brenvik)
+install(FILES ${BRENVIK_PACKAGING}/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenvik)
+# Scheduled runs: the service of one configuration, its nightly and monthly timers, and two examples.
+install(FILES ${BRENVIK_PACKAGING}/systemd/brenvik-process@.service
+  ${BRENVIK_PACKAGING}/systemd/brenvik-nightly@.timer ${BRENVIK_PACKAGING}/systemd/brenvik-monthly@.timer
+  DESTINATION lib/systemd/system)
+install(FILES ${BRENVIK_PACKAGING}/systemd/nightly.conf ${BRENVIK_PACKAGING}/systemd/monthly.conf
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brenvik/examples)
 
 set(CPACK_PACKAGE_NAME brenvik)
 set(CPACK_PACKAGE_VENDOR "Brenvik")
 set(CPACK_PACKAGE_CONTACT "Brenvik back office <backoffice@brenvik.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "brokerage flagging of a stock broker's trade tables")
-set(CPACK_PACKAGE_DESCRIPTION "Brenvik sets the brokerage flag JDFLAG1 on a stock broker's cash, \
-derivatives and commodity trade tables, matching each client's buys against sells. It opens an operator \
-window, and runs the same work headless (brenvik process) for scheduled runs, against an ODBC data \
-source or an embedded SQLite database.")
+# Debian's extended description, below the summary: lines of at most 80 characters.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Brenvik sets the brokerage flag JDFLAG1 on a stock broker's cash,
+derivatives and commodity trade tables, matching each client's buys against
+sells. It opens an operator window, and runs the same work headless
+(brenvik process) for scheduled runs, against an ODBC data source or an
+embedded SQLite database. brenvik check tells what a data source lacks for a
+run; systemd timers run a named configuration nightly or monthly.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY brenvik)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -39,5 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # is a plugin Qt loads at run time, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-odbc, unixodbc")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, sqlite3")
 include(CPack)

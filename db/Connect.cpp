@@ -26,8 +26,10 @@ ConnectTarget connectTarget(const QString& dataSource, const std::optional<QStri
 
 std::unique_ptr<Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
                                     const ConnectionOpener& open) {
-    QString password = passwordFromEnvironment();
-    if (password.isEmpty() && target.source.kind == ResolvedDataSource::Kind::Odbc) {
+    // The embedded database takes no password: none is read for it, from the environment or a file.
+    const bool odbc = target.source.kind == ResolvedDataSource::Kind::Odbc;
+    QString password = odbc ? passwordFromEnvironment() : QString();
+    if (password.isEmpty() && odbc) {
         std::optional<QString> given = askPassword(target.userId, target.dataSource);
         if (!given)
             return nullptr;

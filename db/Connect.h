@@ -33,8 +33,9 @@ struct ConnectTarget {
 // from the connection string. Throws DbError (bad input) for a name no connection string can hold.
 ConnectTarget connectTarget(const QString& dataSource, const std::optional<QString>& userId = std::nullopt);
 
-// Connects as the window's Connect does. The password is BRENVIK_PASSWORD where set, else, for an ODBC
-// data source only (the embedded database takes none), what the password source gives. The connection
+// Connects as the window's Connect does. For an ODBC data source the password is the environment's
+// (passwordFromEnvironment) where it gives one, else what the password source gives; the embedded
+// database takes none, and none is read for it. The connection
 // string is "Provider=MSDAORA.1;User ID=...;password =...;Data Source= ...;Persist Security Info=False ".
 // Returns nullptr when the person declines to give a password. Throws DbError.
 std::unique_ptr<Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,

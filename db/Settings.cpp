@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 
 namespace brenvik::db {
@@ -45,7 +46,28 @@ Engine Settings::processEngine() const {
 }
 
 QString passwordFromEnvironment() {
-    return qEnvironmentVariable("BRENVIK_PASSWORD");
+    if (qEnvironmentVariableIsSet("BRENVIK_PASSWORD"))
+        return qEnvironmentVariable("BRENVIK_PASSWORD");
+    const QString path = qEnvironmentVariable("BRENVIK_PASSWORD_FILE");
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    // A password is one short line: what lies past the first line end is not read.
+    constexpr qint64 longestLine = 4096;
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError::badInput(
+            QStringLiteral("BRENVIK_PASSWORD_FILE: cannot read %1: %2").arg(path, file.errorString()));
+    QByteArray line = file.readLine(longestLine);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    QString password = QString::fromUtf8(line);
+    line.fill('\0');
+    if (password.isEmpty())
+        throw DbError::badInput(
+            QStringLiteral("BRENVIK_PASSWORD_FILE: %1 holds no password on its first line").arg(path));
+    return password;
 }
 
 } // namespace brenvik::db

@@ -13,7 +13,7 @@ enum class Engine { Described, Bulk };
 std::optional<Engine> engineNamed(const QString& name);
 
 // The operator's settings, kept in the standard per-user configuration file. The password is never
-// among them: it comes from the environment (BRENVIK_PASSWORD) or a prompt, and is never written down.
+// among them: it comes from the environment (passwordFromEnvironment) or a prompt, and is never written down.
 struct Settings {
     QString userId = QStringLiteral("SYSADM");
     QString dataDirectory;                        // empty: the working directory; "~" at its start: home
@@ -25,9 +25,13 @@ struct Settings {
     Engine processEngine() const;
 };
 
+// The password the environment gives: BRENVIK_PASSWORD where set, else the first line of the file that
+// BRENVIK_PASSWORD_FILE names (a systemd credential, or a file only its owner may read), so that a
+// scheduled run never has it on its command line. Empty when neither is set. Throws DbError (bad input)
+// naming the file, never its content, when it cannot be read or its first line is empty.
 QString passwordFromEnvironment();
 
 // A path with "~" or "~/" at its start read as the home folder, as a shell reads it.
-QString withHome(const QString& path); // empty when BRENVIK_PASSWORD is not set
+QString withHome(const QString& path);
 
 } // namespace brenvik::db

@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev sqlite3 libboost-dev
   unixodbc unixodbc-dev odbc-postgresql postgresql
   fonts-dejavu-core xvfb xauth time
-  dpkg-dev man-db
+  dpkg-dev man-db lintian desktop-file-utils systemd
   clang libclang-rt-14-dev
 )
 missing=()

@@ -1,5 +1,7 @@
 // The bash completion that the package installs, run by bash against the built program: commands,
 // a command's options, and files for the options that take a file.
+#include "process/DateForms.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,8 +12,10 @@ namespace {
 // The words bash hands the completion for a command line typed up to its end ("" is a new word), and the
 // words it offers back.
 // The ODBC data sources are those of the user file odbcIni; there are no system ones.
+// The settings are those of configHome.
 QStringList complete(const QString& line, const QString& workDir = QDir::currentPath(),
-                     const QString& odbcIni = QStringLiteral("/nonexistent/odbc.ini")) {
+                     const QString& odbcIni = QStringLiteral("/nonexistent/odbc.ini"),
+                     const QString& configHome = QStringLiteral("/nonexistent")) {
     QStringList words = line.split(' ');
     words[0] = qEnvironmentVariable("BRENVIK_BINARY");
     QString script = QStringLiteral("source \"$1\"; COMP_WORDS=(");
@@ -23,6 +27,7 @@ QStringList complete(const QString& line, const QString& workDir = QDir::current
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ODBCINI"), odbcIni);
     environment.insert(QStringLiteral("ODBCSYSINI"), QStringLiteral("/nonexistent"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     bash.setProcessEnvironment(environment);
     bash.setWorkingDirectory(workDir);
     bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
@@ -55,7 +60,14 @@ private slots:
         QTest::newRow("option not of this command") << "brenvik process --mul" << QStringList{};
         QTest::newRow("options named in the help's text too, offered once")
             << "brenvik flag-derivatives --ta" << QStringList{"--table", "--tag-from", "--tag-to"};
-        QTest::newRow("value of a date") << "brenvik process --from " << QStringList{};
+        const QStringList relativeDays{"first-of-last-month", "first-of-month", "last-of-last-month", "today",
+                                       "yesterday"};
+        QTest::newRow("value of a date") << "brenvik process --from " << relativeDays;
+        QTest::newRow("relative day begun")
+            << "brenvik process --to first" << QStringList{"first-of-last-month", "first-of-month"};
+        QTest::newRow("trade date") << "brenvik flag-derivatives --date y" << QStringList{"yesterday"};
+        QTest::newRow("engine") << "brenvik process --engine " << QStringList{"bulk", "described"};
+        QTest::newRow("engine begun") << "brenvik flag-commodity --engine d" << QStringList{"described"};
     }
 
     void offersWhatFits() {
@@ -80,8 +92,34 @@ private slots:
         odbcIni.close();
         QCOMPARE(complete("brenvik flag-derivatives --data-source ", folder.path(), odbcIni.fileName()),
                  (QStringList{"VAZERIV", "archive", "books.db"}));
+        // NAME of NAME.db in the data directory the settings name, beside the files of the working folder.
+        QTemporaryDir config, data;
+        QVERIFY(QDir(config.path()).mkdir("Brenvik"));
+        QFile settings(config.filePath("Brenvik/brenvik.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[database]\nuserId=SYSADM\ndataDirectory=" + data.path().toUtf8() + "\n");
+        settings.close();
+        for (const char* name : {"VAZERIV.db", "VAULT.txt"}) {
+            QFile file(data.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(
+            complete("brenvik check --data-source V", folder.path(), "/nonexistent/odbc.ini", config.path()),
+            QStringList{"VAZERIV"});
+        QCOMPARE(
+            complete("brenvik process --data-source ", folder.path(), "/nonexistent/odbc.ini", config.path()),
+            (QStringList{"VAZERIV", "archive", "books.db"}));
         QCOMPARE(complete("brenvik process --trace ", folder.path()),
                  (QStringList{"archive", "books.db", "notes.txt", "odbc.ini"}));
+    }
+
+    // The completion's relative days are the ones the program takes.
+    void offersEveryRelativeDay() {
+        QStringList words;
+        for (const char* word : brenvik::process::relativeDayWords)
+            words.append(QLatin1String(word));
+        words.sort();
+        QCOMPARE(complete("brenvik process --from "), words);
     }
 };
 
