@@ -3,6 +3,7 @@
 #include "audit/ReportingRun.h"
 #include "audit/RunReport.h"
 #include "db/Settings.h"
+#include "runs/RunRecorder.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -20,8 +21,11 @@ QString engineText(db::Engine engine);
 class ReportFiles {
 public:
     static void addOptions(QCommandLineParser& parser);
-    // A file whose folder is missing or cannot be written: the message, before anything is sent.
+    // A file whose folder is missing or cannot be written, or one no output may be (refusedOutputs): the
+    // message, before anything is opened.
     static std::optional<QString> check(const QCommandLineParser& parser);
+    // The files asked for, for the run.
+    static runs::ReportPaths paths(const QCommandLineParser& parser);
 
     ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment, const QString& fromDate,
                 const QString& toDate);

@@ -1,4 +1,4 @@
-# One static library per layer folder: db <- {flagging, sample}; flagging <- process <- audit <- {ui, cli};
+# One static library per layer folder: db <- {flagging, sample}; flagging <- process <- audit <- runs <- {ui, cli};
 # cli also uses sample. A layer links only the layers below it, named in DEPENDS.
 #
 # Every layer also gets a check program that links the whole of its library with nothing but those layers:

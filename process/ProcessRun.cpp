@@ -21,7 +21,8 @@ ProcessSteps describedSteps() {
 
 namespace {
 
-ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_ptr<ProcessStep> pairs) {
+ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_ptr<ProcessStep> pairs,
+                              std::unique_ptr<ProcessStep> afterMarking = nullptr) {
     ProcessSteps steps;
     steps.push_back(std::make_unique<DatesStep>());
     steps.push_back(std::make_unique<RunLockStep>());
@@ -32,6 +33,8 @@ ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_
     steps.push_back(std::make_unique<RebuiltTogether>(std::move(tables)));
     steps.push_back(std::make_unique<TradesNotTakenStep>());
     steps.push_back(std::move(marking));
+    if (afterMarking)
+        steps.push_back(std::move(afterMarking));
     steps.push_back(std::move(pairs));
     steps.push_back(std::make_unique<ArchiveStep>());
     return steps;
@@ -47,8 +50,13 @@ ProcessSteps bulkSteps(flagging::BatchLimits limits) {
     return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits));
 }
 
-ProcessSteps stepsFor(db::Engine engine) {
-    return engine == db::Engine::Bulk ? bulkSteps() : describedSteps();
+ProcessSteps stepsFor(db::Engine engine, std::unique_ptr<ProcessStep> afterMarking,
+                      flagging::BatchLimits limits) {
+    if (engine == db::Engine::Bulk)
+        return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits),
+                                std::move(afterMarking));
+    return fixedStepsAround(std::make_unique<MarkingStep>(), std::make_unique<PairsStep>(),
+                            std::move(afterMarking));
 }
 
 ProcessRun::ProcessRun(ProcessSteps steps)

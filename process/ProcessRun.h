@@ -22,7 +22,10 @@ ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 // The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a
 // number of statements that does not grow with the number of pairs.
 ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
-ProcessSteps stepsFor(db::Engine engine);
+// The engine's steps; 'afterMarking', where given, runs between the marking and the pairs (a report's read
+// of the rows the marking flagged).
+ProcessSteps stepsFor(db::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
+                      flagging::BatchLimits limits = {});
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.
 //

@@ -3,6 +3,7 @@
 #include "db/Connect.h"
 #include "db/DbError.h"
 #include "db/Printable.h"
+#include "runs/RunRecorder.h"
 #include "ui/CheckDate.h"
 #include "ui/DateBox.h"
 #include "ui/Twips.h"
@@ -153,7 +154,7 @@ void Form1::Command5_Click() {
         if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
             Label3->setToolTip(CON1->description()); // the caption stays "Form1"
-            connectedTo_ = {target.dataSource.trimmed(), target.userId};
+            connectedTo_ = {runs::dataSourceName(target.source), target.userId};
         }
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);
