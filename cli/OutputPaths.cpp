@@ -4,7 +4,6 @@
 #include "db/Connect.h"
 #include "db/DbError.h"
 #include "db/Printable.h"
-#include "db/RunLock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -74,8 +73,6 @@ std::vector<Forbidden> forbiddenFiles(const db::ResolvedDataSource& source) {
             files.push_back(
                 {placeOf(file), QStringLiteral("the database's own file %1").arg(db::printable(file))});
         }
-    const QString lock = db::RunLock::lockFilePath(source.embeddedPath);
-    files.push_back({placeOf(lock), QStringLiteral("the database's run lock %1").arg(db::printable(lock))});
     return files;
 }
 
