@@ -296,6 +296,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return command.flag(context, parser, table, date, contract);
         };
         const Report report = [&](QJsonObject figures, const QString& text) {
+            if (lock) // the work must be in the file the path names before it is called done
+                lock->requireFileInPlace();
             figures.insert(QStringLiteral("table"), table);
             figures.insert(QStringLiteral("message"), text);
             if (jsonWanted(parser))

@@ -18,6 +18,11 @@ void RunContext::openBuilt(const QString& sql) {
     results = connection.query(sql);
 }
 
+void RunContext::requireDatabaseInPlace() const {
+    if (runLock)
+        runLock->requireFileInPlace();
+}
+
 void RunContext::open(const QString& sql) {
     closeResults();
     results = connection.query(sql);

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "db/RunLock.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessObserver.h"
 #include "process/TradesNotTaken.h"
@@ -38,6 +39,9 @@ struct RunContext {
     // The one result set the steps open their queries on, one after the other (the window's rs).
     db::ResultSet results;
     ProcessSummary summary;
+    // The run lock of an embedded database (RunLockStep), held as long as the context lives: through the
+    // reads of the run's figures that follow the steps.
+    std::unique_ptr<db::RunLock> runLock;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
     // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
     struct ReadsAside {
@@ -53,6 +57,8 @@ struct RunContext {
     // The query opens without the sink: the text does not become the last statement.
     void open(const QString& sql);
     void closeResults() { results = db::ResultSet(); }
+    // Throws db::DbError when the embedded database's path no longer names the file the run locked.
+    void requireDatabaseInPlace() const;
 };
 
 } // namespace brenvik::process

@@ -7,8 +7,8 @@ QString RunLockStep::doing(const RunContext&) const {
 }
 
 void RunLockStep::run(RunContext& context) {
-    lock_.reset();
-    lock_ = db::lockForRun(context.connection);
+    context.runLock.reset();
+    context.runLock = db::lockForRun(context.connection);
 }
 
 } // namespace brenvik::process
