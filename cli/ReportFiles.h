@@ -21,7 +21,8 @@ QString engineText(db::Engine engine);
 class ReportFiles {
 public:
     static void addOptions(QCommandLineParser& parser);
-    // A file whose folder is missing or cannot be written: the message, before anything is sent.
+    // A file whose folder is missing or cannot be written, or one no output may be (refusedOutputs): the
+    // message, before anything is opened.
     static std::optional<QString> check(const QCommandLineParser& parser);
     // The files asked for, for the run.
     static runs::ReportPaths paths(const QCommandLineParser& parser);
