@@ -1,5 +1,6 @@
 #include "process/RunContext.h"
 
+#include "db/RunLock.h"
 #include "process/RunDates.h"
 
 namespace brenvik::process {
@@ -19,8 +20,8 @@ void RunContext::openBuilt(const QString& sql) {
 }
 
 void RunContext::requireDatabaseInPlace() const {
-    if (runLock)
-        runLock->requireFileInPlace();
+    if (lockedFile)
+        db::requireSameFile(connection.databaseFile(), *lockedFile);
 }
 
 void RunContext::open(const QString& sql) {

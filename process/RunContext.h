@@ -1,14 +1,15 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/FileIdentity.h"
 #include "db/ResultSet.h"
-#include "db/RunLock.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessObserver.h"
 #include "process/TradesNotTaken.h"
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 
 namespace brenvik::process {
 
@@ -39,9 +40,8 @@ struct RunContext {
     // The one result set the steps open their queries on, one after the other (the window's rs).
     db::ResultSet results;
     ProcessSummary summary;
-    // The run lock of an embedded database (RunLockStep), held as long as the context lives: through the
-    // reads of the run's figures that follow the steps.
-    std::unique_ptr<db::RunLock> runLock;
+    // The embedded database file the run locked (RunLockStep), by device and inode.
+    std::optional<db::FileIdentity> lockedFile;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
     // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
     struct ReadsAside {

@@ -7,8 +7,11 @@ QString RunLockStep::doing(const RunContext&) const {
 }
 
 void RunLockStep::run(RunContext& context) {
-    context.runLock.reset();
-    context.runLock = db::lockForRun(context.connection);
+    lock_.reset();
+    context.lockedFile.reset();
+    lock_ = db::lockForRun(context.connection);
+    if (lock_)
+        context.lockedFile = lock_->identity();
 }
 
 } // namespace brenvik::process

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "db/RunLock.h"
 #include "process/ProcessStep.h"
+
+#include <memory>
 
 namespace brenvik::process {
 
-// One run at a time on an embedded database: takes the database's run lock before anything is sent, into
-// the run's context, which holds it as long as it lives. On a server it takes nothing.
+// One run at a time on an embedded database: takes the database's run lock before anything is sent and
+// holds it as long as the step lives (the run's steps live for the run); the context keeps which file it
+// locked. On a server it takes nothing.
 class RunLockStep final : public ProcessStep {
 public:
     // Empty: the refusal names itself ("Another run is working on ...").
     QString doing(const RunContext& context) const override;
     void run(RunContext& context) override;
+
+private:
+    std::unique_ptr<db::RunLock> lock_;
 };
 
 } // namespace brenvik::process
