@@ -2,8 +2,8 @@
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
-#include "db/Names.h"
 #include "db/Quoting.h"
+#include "flagging/Names.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +12,7 @@ namespace brenvik::audit {
 
 namespace {
 
-namespace flag = db::names::flag;
+namespace flag = flagging::names::flag;
 using rows::Expected;
 using rows::Row;
 

@@ -49,7 +49,7 @@ ProcessRunRecord::ProcessRunRecord(const QString& dataSource, const QString& dat
     , reportFolder_(reportFolder) {
     if (reportFolder_.isEmpty())
         return;
-    file_ = std::make_unique<WholeFile>(
+    file_ = std::make_unique<util::WholeFile>(
         QDir(reportFolder_).filePath(reportFileName(toDate, QDateTime::currentDateTime())));
     if (file_->device())
         report_ =

@@ -4,6 +4,7 @@
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
 #include "process/RunContext.h"
+#include "util/WholeFile.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -35,7 +36,7 @@ public:
 private:
     RunTimer timer_;
     QString reportFolder_;
-    std::unique_ptr<WholeFile> file_;
+    std::unique_ptr<util::WholeFile> file_;
     std::unique_ptr<RunReport> report_;
 };
 

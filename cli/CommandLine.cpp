@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Version.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 #include <functional>
@@ -42,7 +42,7 @@ const std::map<QString, Command>& commands() {
 }
 
 int unknownCommand(const QString& command) {
-    QTextStream(stderr) << "brenvik: Unknown command '" << db::printable(command) << "'\n"
+    QTextStream(stderr) << "brenvik: Unknown command '" << util::printable(command) << "'\n"
                         << "Run 'brenvik --help' for the commands.\n";
     return exitBadInput;
 }

@@ -7,7 +7,7 @@
 #include "cli/RunLogging.h"
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
-#include "db/RunLock.h"
+#include "session/RunLock.h"
 
 #include <QJsonObject>
 #include <QTextStream>
@@ -253,10 +253,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         if ((command.takesDate || qstrcmp(option, "date") != 0) &&
             !requireRunDateOption(parser, commandName, QLatin1String(option)))
             return exitBadInput;
-    const std::optional<db::Engine> engine = engineOption(parser);
+    const std::optional<session::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
-    if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
+    if (*engine == session::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
         return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
@@ -278,7 +278,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
                              engineText(*engine));
         CommandConnection opened = connect(parser);
-        const auto lock = db::lockForRun(*opened.connection);
+        const auto lock = session::lockForRun(*opened.connection);
         flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
         audit::RunReport* runReport = files.report();
         if (runReport)
@@ -320,7 +320,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             log.succeeded(figuresOf(changed > 0 ? 1 : 0, cut, 0, *opened.connection));
             return written ? exitSuccess : exitDatabaseFailure;
         }
-        if (*engine == db::Engine::Bulk) {
+        if (*engine == session::Engine::Bulk) {
             const int status = flagInBulk(command, *opened.connection, table, date, tag,
                                           stderrProgress(parser), runReport, report);
             const bool written = files.finish();

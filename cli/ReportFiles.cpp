@@ -42,16 +42,16 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
     return std::nullopt;
 }
 
-QString engineText(db::Engine engine) {
-    return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+QString engineText(session::Engine engine) {
+    return engine == session::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }
 
 ReportFiles::ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment,
                          const QString& fromDate, const QString& toDate) {
     if (parser.isSet(reportOption))
-        reportFile_ = std::make_unique<audit::WholeFile>(parser.value(reportOption));
+        reportFile_ = std::make_unique<util::WholeFile>(parser.value(reportOption));
     if (parser.isSet(matchesOption))
-        matchesFile_ = std::make_unique<audit::WholeFile>(parser.value(matchesOption));
+        matchesFile_ = std::make_unique<util::WholeFile>(parser.value(matchesOption));
     if (reportFile_ || matchesFile_)
         report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate,
                                                      reportFile_ ? reportFile_->device() : nullptr,

@@ -2,7 +2,8 @@
 
 #include "audit/ReportingRun.h"
 #include "audit/RunReport.h"
-#include "db/Settings.h"
+#include "session/Settings.h"
+#include "util/WholeFile.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -15,7 +16,7 @@ namespace brenvik::cli {
 // matches, written as the run goes and put in place when it ends (after a failure too: the groups done
 // before it keep their flags).
 // "described" or "bulk", as the run log names the engine.
-QString engineText(db::Engine engine);
+QString engineText(session::Engine engine);
 
 class ReportFiles {
 public:
@@ -31,8 +32,8 @@ public:
     bool finish();
 
 private:
-    std::unique_ptr<audit::WholeFile> reportFile_;
-    std::unique_ptr<audit::WholeFile> matchesFile_;
+    std::unique_ptr<util::WholeFile> reportFile_;
+    std::unique_ptr<util::WholeFile> matchesFile_;
     std::unique_ptr<audit::RunReport> report_;
 };
 

@@ -1,7 +1,7 @@
 #include "cli/RunLogging.h"
 #include "cli/Failure.h"
 
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include <QTextStream>
 
@@ -15,7 +15,7 @@ audit::RunRecord recordOf(const QString& command, const QCommandLineParser& pars
     record.command = command;
     record.dataSource = parser.value(QStringLiteral("data-source")).trimmed();
     record.databaseUser = parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                                                               : db::Settings::load().userId;
+                                                               : session::Settings::load().userId;
     record.dates = dates;
     record.engine = engine;
     return record;

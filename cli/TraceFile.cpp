@@ -1,7 +1,7 @@
 #include "cli/TraceFile.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,7 +36,7 @@ TraceFile::TraceFile(const QString& path)
     : file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw db::DbError::badInput(QStringLiteral("Cannot write the trace file %1: %2")
-                                        .arg(db::printable(path), file_.errorString()));
+                                        .arg(util::printable(path), file_.errorString()));
 }
 
 void TraceFile::write(const QString& sql) {
@@ -45,7 +45,7 @@ void TraceFile::write(const QString& sql) {
     const QByteArray line = array.mid(1, array.size() - 2) + '\n';
     if (file_.write(line) != line.size() || !file_.flush())
         throw db::DbError::io(QStringLiteral("Cannot write the trace file %1: %2")
-                                  .arg(db::printable(file_.fileName()), file_.errorString()));
+                                  .arg(util::printable(file_.fileName()), file_.errorString()));
 }
 
 void refuseTraceOverDatabase(const QString& tracePath, const db::ResolvedDataSource& source) {
@@ -57,7 +57,7 @@ void refuseTraceOverDatabase(const QString& tracePath, const db::ResolvedDataSou
         if (sameInode(tracePath, file) || (!trace.isEmpty() && trace == canonicalLocation(file)))
             throw db::DbError::badInput(
                 QStringLiteral("Refused --trace %1: it is the database's own file %2; nothing was written")
-                    .arg(db::printable(tracePath), db::printable(file)));
+                    .arg(util::printable(tracePath), util::printable(file)));
     }
 }
 

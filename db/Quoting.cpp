@@ -1,7 +1,7 @@
 #include "db/Quoting.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 namespace brenvik::db {
 
@@ -38,7 +38,7 @@ const QString& requireTableName(const QString& name) {
         throw DbError::badInput(
             QStringLiteral("Refused table name \"%1\": a table name is a letter followed by letters, "
                            "digits, _, $ or #, at most 128 characters")
-                .arg(printable(name.left(140))));
+                .arg(util::printable(name.left(140))));
     return name;
 }
 

@@ -1,7 +1,7 @@
 #include "flagging/ContractStatements.h"
 
-#include "db/Names.h"
 #include "db/Quoting.h"
+#include "flagging/Names.h"
 
 namespace brenvik::flagging {
 
@@ -100,7 +100,7 @@ void insertContractRemainder(const FlaggingContext& context, const QString& tabl
 
 BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces& pieces,
                                 const QString& tradeDate) {
-    namespace flag = db::names::flag;
+    namespace flag = flagging::names::flag;
     const QString& T = db::requireTableName(table);
     const QString keys = QStringLiteral("clientcode,securityname,OPTIONTYPE,STRIKEPRICE");
     // Over every trade date the unflagged rows; on one date every row, as after the reset D0.

@@ -42,8 +42,8 @@ ProcessSteps bulkSteps(flagging::BatchLimits limits) {
     return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits));
 }
 
-ProcessSteps stepsFor(db::Engine engine) {
-    return engine == db::Engine::Bulk ? bulkSteps() : describedSteps();
+ProcessSteps stepsFor(session::Engine engine) {
+    return engine == session::Engine::Bulk ? bulkSteps() : describedSteps();
 }
 
 ProcessRun::ProcessRun(ProcessSteps steps)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/Settings.h"
 #include "flagging/BulkFlagging.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
+#include "session/Settings.h"
 
 #include <memory>
 #include <vector>
@@ -13,16 +13,16 @@ namespace brenvik::process {
 using ProcessSteps = std::vector<std::unique_ptr<ProcessStep>>;
 
 // The Process run as the window and the process command know it: the dates checked, the run lock of an
-// embedded database taken (db/RunLock.h; held while the steps live), the trades' values checked there, the
-// snapshot of the
-// period's trades, the staging table and its index, the whole-group marking, the cash flagging of every
-// pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the to-date.
+// embedded database taken (session/RunLock.h; held while the steps live), the trades' values checked there,
+// the snapshot of the period's trades, the staging table and its index, the whole-group marking, the cash
+// flagging of every pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named
+// after the to-date.
 ProcessSteps describedSteps();
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 // The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a
 // number of statements that does not grow with the number of pairs.
 ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
-ProcessSteps stepsFor(db::Engine engine);
+ProcessSteps stepsFor(session::Engine engine);
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.
 //

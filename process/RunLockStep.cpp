@@ -8,7 +8,7 @@ QString RunLockStep::doing(const RunContext&) const {
 
 void RunLockStep::run(RunContext& context) {
     lock_.reset();
-    lock_ = db::lockForRun(context.connection);
+    lock_ = session::lockForRun(context.connection);
 }
 
 } // namespace brenvik::process

@@ -2,10 +2,10 @@
 #include "audit/ProcessRunRecord.h"
 #include "audit/ReportingRun.h"
 #include "db/DbError.h"
-#include "db/Settings.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "process/RunReport.h"
+#include "session/Settings.h"
 #include "ui/Form1.h"
 #include "ui/PacedPainting.h"
 
@@ -79,9 +79,9 @@ void Form1::Command1_Click() {
         messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
         return;
     }
-    db::Engine engine = db::Engine::Described;
+    session::Engine engine = session::Engine::Described;
     try {
-        engine = db::Settings::load().processEngine();
+        engine = session::Settings::load().processEngine();
     } catch (const db::DbError& error) {
         messages().show(error.message(), QString(), MessageIcon::Warning);
         return;
@@ -106,7 +106,7 @@ void Form1::Command1_Click() {
 
     WindowProgress progress(*this, stopAfterPair_);
     audit::ProcessRunRecord record(connectedTo_.dataSource, connectedTo_.userId, fromDate, toDate,
-                                   audit::reportFolderSetting(), engine == db::Engine::Bulk);
+                                   audit::reportFolderSetting(), engine == session::Engine::Bulk);
     audit::ReportedRun reported(record.report(), progress);
     process::RunContext run(*CON1, fromDate, toDate, reported.observer());
     reported.attach(run);

@@ -1,9 +1,9 @@
 #include "flagging/cash/CashFlagging.h"
 
 #include "db/DbError.h"
-#include "db/Names.h"
 #include "db/Quoting.h"
 #include "flagging/MatchingWalk.h"
+#include "flagging/Names.h"
 
 namespace brenvik::flagging::cash {
 
@@ -166,7 +166,7 @@ void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QS
 }
 
 BulkSegment cashBulkSegment(const QString& table) {
-    namespace flag = db::names::flag;
+    namespace flag = flagging::names::flag;
     const QString& T = db::requireTableName(table);
     BulkSegment segment;
     const auto legs = [&T](const QString& details) {

@@ -1,6 +1,6 @@
 #include "support/OtherProcesses.h"
 
-#include "db/RunLock.h"
+#include "session/RunLock.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -72,7 +72,7 @@ QString sqlite3(const QString& databasePath, const QString& sql) {
 }
 
 qint64 runLockHolder(const QString& databasePath) {
-    QFile file(db::RunLock::lockFilePath(databasePath));
+    QFile file(session::RunLock::lockFilePath(databasePath));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readAll().split(' ').value(0).toLongLong();

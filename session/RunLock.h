@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 // One run at a time on an embedded database: an OS lock (flock) on the file DATABASE.lock beside it,
 // which holds the holder's process ID and start time. The OS releases it when the process ends, however
@@ -28,6 +28,6 @@ private:
 
 // The run lock of the connection's database where it is an embedded file; nothing on a server, where one
 // run per schema at a time is the operator's duty.
-std::unique_ptr<RunLock> lockForRun(const Connection& connection);
+std::unique_ptr<RunLock> lockForRun(const db::Connection& connection);
 
-} // namespace brenvik::db
+} // namespace brenvik::session

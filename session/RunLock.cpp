@@ -1,4 +1,4 @@
-#include "db/RunLock.h"
+#include "session/RunLock.h"
 
 #include "db/DbError.h"
 
@@ -12,7 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 namespace {
 
@@ -40,16 +40,16 @@ RunLock::RunLock(const QString& databasePath) {
     const QString path = lockFilePath(databasePath);
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0)
-        throw DbError(QStringLiteral("Cannot open the run lock %1: %2")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw db::DbError(QStringLiteral("Cannot open the run lock %1: %2")
+                              .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         const QString holder = error == EWOULDBLOCK ? holderText(fd_) : QString();
         ::close(fd_);
         if (error != EWOULDBLOCK)
-            throw DbError(QStringLiteral("Cannot take the run lock %1: %2")
-                              .arg(path, QString::fromLocal8Bit(std::strerror(error))));
-        throw DbError(QStringLiteral("Another run is working on %1 (%2)").arg(databasePath, holder));
+            throw db::DbError(QStringLiteral("Cannot take the run lock %1: %2")
+                                  .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        throw db::DbError(QStringLiteral("Another run is working on %1 (%2)").arg(databasePath, holder));
     }
     const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
                               QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
@@ -64,9 +64,9 @@ RunLock::~RunLock() {
     ::close(fd_);
 }
 
-std::unique_ptr<RunLock> lockForRun(const Connection& connection) {
+std::unique_ptr<RunLock> lockForRun(const db::Connection& connection) {
     const QString file = connection.databaseFile();
     return file.isEmpty() ? nullptr : std::make_unique<RunLock>(file);
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::session
