@@ -1,7 +1,7 @@
-#include "audit/LegShares.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
+#include "flagging/Decision.h"
 #include "flagging/Names.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
@@ -78,51 +78,48 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
             row.flag = QString::fromLatin1(flag::DL);
         return expected;
     }
-    // The legs: the unflagged (type DL) rows of each side in trade-date order, one per date and side.
-    std::vector<Expected*> buyRows, sellRows;
-    flagging::MatchInputs inputs;
-    Counted counted;
+    // The legs: the unflagged (type DL) rows in trade-date order, one per date and side; a buy whose staged
+    // market rate is 0 or NULL counts in no total.
+    std::vector<Expected*> legRows;
+    std::vector<flagging::RowRead> reads;
     std::size_t i = 0;
     for (const auto& [_, row] : pair.rows) {
         Expected& e = expected[i++];
         if (row.type != QLatin1String(flag::DL))
             continue;
-        const db::Decimal size = boost::multiprecision::abs(row.quantity);
-        if (row.quantity > 0) {
-            buyRows.push_back(&e);
-            inputs.buys.push_back(row.quantity);
-            counted.buys.push_back(row.rated != 0);
-            if (row.rated != 0)
-                inputs.buyTotal += size;
-        } else {
-            sellRows.push_back(&e);
-            inputs.sells.push_back(row.quantity);
-            counted.sells.push_back(true);
-            inputs.sellTotal += size;
-        }
+        legRows.push_back(&e);
+        reads.push_back({row.quantity, row.rated != 0});
     }
-    if (buyRows.empty() && sellRows.empty())
+    if (legRows.empty())
         return expected; // only 'NN' rows: never listed
-    const GroupShares shares = shareOut(inputs, counted, flagging::decideMatch(inputs));
+    const flagging::GroupInputs legs = flagging::inputsOf(reads);
+    const flagging::GroupFates fates = flagging::fatesOf(legs.inputs, flagging::decideMatch(legs.inputs));
     std::vector<Expected> remainders;
-    const auto apply = [&](const std::vector<Expected*>& legs, const std::vector<LegShare>& legShares) {
-        for (std::size_t k = 0; k < legs.size(); ++k) {
-            Expected& leg = *legs[k];
-            const LegShare& share = legShares[k];
-            const int sign = leg.quantity < 0 ? -1 : 1;
-            if (share.cut) {
-                leg.quantity = sign * share.offset;
+    const auto apply = [&](const std::vector<std::size_t>& rowsOfLegs,
+                           const std::vector<flagging::LegFate>& legFates) {
+        for (std::size_t k = 0; k < rowsOfLegs.size(); ++k) {
+            Expected& leg = *legRows[rowsOfLegs[k]];
+            switch (legFates[k].fate) {
+            case flagging::Fate::Cut:
+                leg.quantity = fates.cut->matchedPart;
                 leg.id = rows::stagedId(leg.date, leg.kind, leg.quantity);
                 leg.flag = QString::fromLatin1(flag::DL);
                 remainders.push_back(
-                    {{}, leg.date, {}, true, sign * share.open, QString::fromLatin1(flag::SP)});
-            } else {
-                leg.flag = QString::fromLatin1(share.open > 0 ? flag::SP : flag::DL);
+                    {{}, leg.date, {}, true, fates.cut->excess, QString::fromLatin1(flag::SP)});
+                break;
+            case flagging::Fate::Offset:
+                leg.flag = QString::fromLatin1(flag::DL);
+                break;
+            case flagging::Fate::Open:
+                leg.flag = QString::fromLatin1(flag::SP);
+                break;
+            case flagging::Fate::Untouched:
+                break;
             }
         }
     };
-    apply(buyRows, shares.buys);
-    apply(sellRows, shares.sells);
+    apply(legs.buyRows, fates.buys);
+    apply(legs.sellRows, fates.sells);
     expected.insert(expected.end(), remainders.begin(), remainders.end());
     return expected;
 }

@@ -1,8 +1,8 @@
-#include "audit/LegShares.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
 #include "db/Quoting.h"
+#include "flagging/Decision.h"
 #include "flagging/Names.h"
 
 #include <algorithm>
@@ -112,52 +112,54 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
     };
     std::stable_sort(buys.begin(), buys.end(), byDate);
     std::stable_sort(sells.begin(), sells.end(), byDate);
-    flagging::MatchInputs inputs;
-    for (const Leg& leg : buys) {
-        inputs.buys.push_back(leg.quantity);
-        inputs.buyTotal += leg.quantity;
-    }
-    for (const Leg& leg : sells) {
-        inputs.sells.push_back(leg.quantity);
-        inputs.sellTotal -= leg.quantity;
-    }
-    const flagging::MatchPlan plan = flagging::decideMatch(inputs);
-    const GroupShares shares = shareOut(inputs, Counted::all(inputs), plan);
+    // The legs in the order the walk takes them: the buys, then the sells.
+    std::vector<const Leg*> legs;
+    std::vector<flagging::RowRead> reads;
+    for (const std::vector<Leg>* side : {&buys, &sells})
+        for (const Leg& leg : *side) {
+            legs.push_back(&leg);
+            reads.push_back({leg.quantity, true});
+        }
+    const flagging::GroupInputs inputs = flagging::inputsOf(reads);
+    const flagging::GroupFates fates = flagging::fatesOf(inputs.inputs, flagging::decideMatch(inputs.inputs));
+    const auto flagOf = [](flagging::Fate fate) {
+        switch (fate) {
+        case flagging::Fate::Offset:
+        case flagging::Fate::Cut:
+            return QString::fromLatin1(flag::NN);
+        case flagging::Fate::Open:
+            return QString::fromLatin1(flag::DL);
+        case flagging::Fate::Untouched:
+            break;
+        }
+        return QString();
+    };
 
     std::vector<Expected> expected;
-    const auto apply = [&](const std::vector<Leg>& legs, const std::vector<LegShare>& legShares) {
-        for (std::size_t k = 0; k < legs.size(); ++k) {
-            const LegShare& share = legShares[k];
-            const int sign = legs[k].quantity < 0 ? -1 : 1;
-            if (share.cut) {
-                expected.push_back({legs[k].row->id,
-                                    legs[k].row->date,
+    const auto apply = [&](const std::vector<std::size_t>& legsOfSide,
+                           const std::vector<flagging::LegFate>& legFates) {
+        for (std::size_t k = 0; k < legsOfSide.size(); ++k) {
+            const Leg& leg = *legs[legsOfSide[k]];
+            if (legFates[k].fate == flagging::Fate::Cut) {
+                expected.push_back({leg.row->id,
+                                    leg.row->date,
                                     {},
                                     false,
-                                    sign * share.offset,
-                                    QString::fromLatin1(flag::NN)});
+                                    fates.cut->matchedPart,
+                                    flagOf(flagging::Fate::Cut)});
                 expected.push_back(
-                    {{}, legs[k].row->date, {}, true, sign * share.open, QString::fromLatin1(flag::DL)});
+                    {{}, leg.row->date, {}, true, fates.cut->excess, flagOf(flagging::Fate::Open)});
             } else {
-                expected.push_back({legs[k].row->id,
-                                    legs[k].row->date,
-                                    {},
-                                    false,
-                                    legs[k].quantity,
-                                    QString::fromLatin1(share.open > 0 ? flag::DL : flag::NN)});
+                expected.push_back(
+                    {leg.row->id, leg.row->date, {}, false, leg.quantity, flagOf(legFates[k].fate)});
             }
         }
     };
-    apply(buys, shares.buys);
-    apply(sells, shares.sells);
+    apply(inputs.buyRows, fates.buys);
+    apply(inputs.sellRows, fates.sells);
     // Rows of quantity 0 or NULL are in neither list: the whole-contract rules flag them, a walk does not.
-    QString zeroFlag;
-    if (plan.rule == flagging::MatchRule::OnlyBuys || plan.rule == flagging::MatchRule::OnlySells)
-        zeroFlag = QString::fromLatin1(flag::DL);
-    else if (plan.rule == flagging::MatchRule::EqualTotals)
-        zeroFlag = QString::fromLatin1(flag::NN);
     for (const Row* row : noQuantity)
-        expected.push_back({row->id, row->date, {}, false, 0, zeroFlag});
+        expected.push_back({row->id, row->date, {}, false, 0, flagOf(fates.noQuantity)});
     return expected;
 }
 

@@ -1,5 +1,7 @@
 #include "audit/LegShares.h"
 
+#include <algorithm>
+
 namespace brenvik::audit {
 
 namespace {
@@ -14,28 +16,32 @@ db::Decimal sum(const std::vector<LegShare>& legs, db::Decimal LegShare::*part) 
     return total;
 }
 
-// Every leg flagged as offset: those the total counts are offset, the others unpaired.
-std::vector<LegShare> offsetWhole(const std::vector<db::Decimal>& legs, const std::vector<bool>& counted) {
-    std::vector<LegShare> shares(legs.size());
-    for (std::size_t i = 0; i < legs.size(); ++i)
-        (counted[i] ? shares[i].offset : shares[i].unpaired) = abs(legs[i]);
-    return shares;
+// A leg's fate as the report divides it: a leg offset with its whole side is paired only as far as its
+// side's total counts it, the rest of it unpaired.
+LegShare shareOf(const db::Decimal& quantity, bool counted, const flagging::LegFate& fate,
+                 const std::optional<flagging::CrossingLeg>& cut) {
+    switch (fate.fate) {
+    case flagging::Fate::Offset:
+        if (fate.wholeSide && !counted)
+            return {0, 0, abs(quantity), false};
+        return {abs(quantity), 0, 0, false};
+    case flagging::Fate::Open:
+        return {0, abs(quantity), 0, false};
+    case flagging::Fate::Cut:
+        return {abs(cut->matchedPart), abs(cut->excess), 0, true};
+    case flagging::Fate::Untouched:
+        break;
+    }
+    return {0, 0, 0, false};
 }
 
-std::vector<LegShare> openWhole(const std::vector<db::Decimal>& legs) {
-    std::vector<LegShare> shares(legs.size());
+std::vector<LegShare> sharesOf(const std::vector<db::Decimal>& legs, const std::vector<bool>& counted,
+                               const std::vector<flagging::LegFate>& fates,
+                               const std::optional<flagging::CrossingLeg>& cut) {
+    std::vector<LegShare> shares;
+    shares.reserve(legs.size());
     for (std::size_t i = 0; i < legs.size(); ++i)
-        shares[i].open = abs(legs[i]);
-    return shares;
-}
-
-// The walked side: the walk adds every listed leg, counted or not, until it reaches the target.
-std::vector<LegShare> walked(const std::vector<db::Decimal>& legs, const flagging::MatchPlan& plan) {
-    std::vector<LegShare> shares = openWhole(legs);
-    for (std::size_t i = 0; i < plan.legsWhole && i < legs.size(); ++i)
-        shares[i] = {abs(legs[i]), 0, 0, false};
-    if (plan.crossing)
-        shares[plan.crossing->index] = {abs(plan.crossing->matchedPart), abs(plan.crossing->excess), 0, true};
+        shares.push_back(shareOf(legs[i], counted[i], fates[i], cut));
     return shares;
 }
 
@@ -66,56 +72,52 @@ Counted Counted::all(const flagging::MatchInputs& inputs) {
 }
 
 GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted,
+                     const flagging::GroupFates& fates) {
+    return {sharesOf(inputs.buys, counted.buys, fates.buys, fates.cut),
+            sharesOf(inputs.sells, counted.sells, fates.sells, fates.cut)};
+}
+
+GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted,
                      const flagging::MatchPlan& plan) {
-    switch (plan.rule) {
-    case MatchRule::OnlyBuys:
-        return {openWhole(inputs.buys), {}};
-    case MatchRule::OnlySells:
-        return {{}, openWhole(inputs.sells)};
-    case MatchRule::EqualTotals:
-        return {offsetWhole(inputs.buys, counted.buys), offsetWhole(inputs.sells, counted.sells)};
-    case MatchRule::BuysLarger:
-        return {walked(inputs.buys, plan), offsetWhole(inputs.sells, counted.sells)};
-    case MatchRule::SellsLarger:
-        return {offsetWhole(inputs.buys, counted.buys), walked(inputs.sells, plan)};
-    }
-    return {};
+    return shareOut(inputs, counted, flagging::fatesOf(inputs, plan));
 }
 
 GroupTotals totalsOf(const flagging::MatchInputs& inputs, const flagging::MatchPlan& plan) {
-    db::Decimal buys = 0, sells = 0;
-    for (const db::Decimal& q : inputs.buys)
-        buys += abs(q);
-    for (const db::Decimal& q : inputs.sells)
-        sells += abs(q);
+    const flagging::GroupFates fates = flagging::fatesOf(inputs, plan);
     GroupTotals totals;
-    totals.cut = plan.crossing.has_value();
-    // The walked side is offset up to its target, unless the legs ran out first (the group changed).
-    const auto walkedOffset = [&plan](const db::Decimal& walked, const db::Decimal& target) {
-        return plan.resolved ? target : walked;
+    totals.cut = fates.cut.has_value();
+    // Per side: what its legs pair (a leg offset whole, the matched part of the cut one), what they leave
+    // open, and what of a side offset whole its total leaves out.
+    struct SideSums {
+        db::Decimal paired = 0, open = 0, unpaired = 0;
     };
-    switch (plan.rule) {
-    case MatchRule::OnlyBuys:
-        totals.openBuys = buys;
-        break;
-    case MatchRule::OnlySells:
-        totals.openSells = sells;
-        break;
-    case MatchRule::EqualTotals:
-        totals.offset = inputs.sellTotal;
-        totals.unpaired = (buys - inputs.buyTotal) + (sells - inputs.sellTotal);
-        break;
-    case MatchRule::BuysLarger:
-        totals.offset = walkedOffset(buys, inputs.sellTotal);
-        totals.openBuys = buys - totals.offset;
-        totals.unpaired = sells - inputs.sellTotal;
-        break;
-    case MatchRule::SellsLarger:
-        totals.offset = walkedOffset(sells, inputs.buyTotal);
-        totals.openSells = sells - totals.offset;
-        totals.unpaired = buys - inputs.buyTotal;
-        break;
-    }
+    const auto sums = [&fates](const std::vector<db::Decimal>& legs,
+                               const std::vector<flagging::LegFate>& legFates, const db::Decimal& total) {
+        SideSums side;
+        db::Decimal wholeSide = 0;
+        bool offsetWhole = false;
+        for (std::size_t i = 0; i < legs.size(); ++i) {
+            const LegShare share = shareOf(legs[i], true, legFates[i], fates.cut);
+            side.paired += share.offset;
+            side.open += share.open;
+            if (legFates[i].wholeSide) {
+                offsetWhole = true;
+                wholeSide += abs(legs[i]);
+            }
+        }
+        if (offsetWhole)
+            side.unpaired = wholeSide - total;
+        side.paired -= side.unpaired;
+        return side;
+    };
+    const SideSums buys = sums(inputs.buys, fates.buys, inputs.buyTotal);
+    const SideSums sells = sums(inputs.sells, fates.sells, inputs.sellTotal);
+    // Both sides pair the same quantity, unless the walk's legs ran out first (the group changed between
+    // its queries): then what the walked side reached.
+    totals.offset = std::min(buys.paired, sells.paired);
+    totals.openBuys = buys.open;
+    totals.openSells = sells.open;
+    totals.unpaired = buys.unpaired + sells.unpaired;
     return totals;
 }
 

@@ -32,9 +32,12 @@ struct Counted {
     static Counted all(const flagging::MatchInputs& inputs);
 };
 
-// The shares of every leg under a plan that decideMatch gave for these inputs. The smaller side of a walk,
-// and every leg at equal totals, is flagged as offset whole; of those, the legs its total leaves out are
-// unpaired. The walked side is offset up to the target, cut at the crossing leg, open after it.
+// The shares of every leg as its fate has it. The smaller side of a walk, and every leg at equal totals, is
+// offset with its whole side; of those, the legs its total leaves out are unpaired. The walked side is
+// offset up to the target, cut at the crossing leg, open after it.
+GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted,
+                     const flagging::GroupFates& fates);
+// The same under a plan that decideMatch gave for these inputs.
 GroupShares shareOut(const flagging::MatchInputs& inputs, const Counted& counted,
                      const flagging::MatchPlan& plan);
 

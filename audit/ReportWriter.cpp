@@ -165,22 +165,16 @@ void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& b
     const QStringList none{QString(), QString(), QString(), QString()};
     std::stable_sort(buys.begin(), buys.end(), oldestFirst);
     std::stable_sort(sells.begin(), sells.end(), oldestFirst);
-    std::size_t b = 0, s = 0;
-    db::Decimal buyLeft = buys.empty() ? 0 : buys[0].share.offset;
-    db::Decimal sellLeft = sells.empty() ? 0 : sells[0].share.offset;
-    while (true) {
-        while (b < buys.size() && buyLeft.is_zero() && ++b < buys.size())
-            buyLeft = buys[b].share.offset;
-        while (s < sells.size() && sellLeft.is_zero() && ++s < sells.size())
-            sellLeft = sells[s].share.offset;
-        if (b >= buys.size() || s >= sells.size())
-            break;
-        const db::Decimal matched = std::min(buyLeft, sellLeft);
-        matches_->write(QStringList(key)
-                        << fields(buys[b]) << fields(sells[s]) << text(matched) << QString() << QString());
-        buyLeft -= matched;
-        sellLeft -= matched;
-    }
+    const auto offsets = [](const std::vector<MatchLeg>& legs) {
+        std::vector<db::Decimal> result;
+        result.reserve(legs.size());
+        for (const MatchLeg& leg : legs)
+            result.push_back(leg.share.offset);
+        return result;
+    };
+    for (const flagging::Paired& paired : flagging::pairOffsets(offsets(buys), offsets(sells)))
+        matches_->write(QStringList(key) << fields(buys[paired.buy]) << fields(sells[paired.sell])
+                                         << text(paired.quantity) << QString() << QString());
     for (auto* side : {&buys, &sells})
         for (MatchLeg& leg : *side)
             if (leg.share.unpaired > 0)

@@ -12,7 +12,7 @@ namespace {
 
 const char usage[] = R"(Usage: brenvik                    open the operator window
        brenvik COMMAND [OPTIONS]  work headless
-       brenvik help COMMAND       the options of a command
+       brenvik help [COMMAND]     the commands, or the options of one
        brenvik --version          the name and version
 
 Commands:
@@ -42,15 +42,26 @@ const std::map<QString, Command>& commands() {
 }
 
 int unknownCommand(const QString& command) {
-    QTextStream(stderr) << "brenvik: Unknown command '" << util::printable(command) << "'\n"
+    // Before a command, a word with a dash is an option of the program's own.
+    const char* what = command.startsWith(QLatin1Char('-')) ? "option" : "command";
+    QTextStream(stderr) << "brenvik: Unknown " << what << " '" << util::printable(command) << "'\n"
                         << "Run 'brenvik --help' for the commands.\n";
     return exitBadInput;
 }
+
+const char helpUsage[] = R"(Usage: brenvik help [COMMAND]
+Without COMMAND, prints the commands; with one, prints that command's options, as
+"brenvik COMMAND --help" does.
+)";
 
 // "brenvik help" alone is the usage; "brenvik help COMMAND" is that command's --help.
 int help(const QStringList& topics) {
     if (topics.isEmpty()) {
         QTextStream(stdout) << usage;
+        return exitSuccess;
+    }
+    if (topics.first() == QLatin1String("help")) {
+        QTextStream(stdout) << helpUsage;
         return exitSuccess;
     }
     const auto command = commands().find(topics.first());

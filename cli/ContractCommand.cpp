@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTextStream>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace brenvik::cli {
@@ -249,10 +250,16 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (command.checkOptions)
         if (auto bad = command.checkOptions(parser, all))
             return reportUsage(commandName, *bad);
-    for (const char* option : {"date", "tag-from", "tag-to"})
-        if ((command.takesDate || qstrcmp(option, "date") != 0) &&
-            !requireRunDateOption(parser, commandName, QLatin1String(option)))
+    const QDate today = QDate::currentDate();
+    std::map<QString, QString> dates; // each date option as DD-MM-YYYY, null where absent
+    for (const char* option : {"date", "tag-from", "tag-to"}) {
+        if (!command.takesDate && qstrcmp(option, "date") == 0)
+            continue;
+        const std::optional<QString> date = runDateOption(parser, commandName, QLatin1String(option), today);
+        if (!date)
             return exitBadInput;
+        dates[QLatin1String(option)] = *date;
+    }
     const std::optional<session::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
@@ -263,12 +270,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
 
     const QString table = parser.value(QStringLiteral("table"));
     const QString tag =
-        parser.value(QStringLiteral("tag-from")) + QLatin1Char('-') + parser.value(QStringLiteral("tag-to"));
-    const QString date = command.takesDate && parser.isSet(QStringLiteral("date"))
-                             ? parser.value(QStringLiteral("date"))
-                             : QString();
-    const QString fromDate = date.isNull() ? parser.value(QStringLiteral("tag-from")) : date;
-    const QString toDate = date.isNull() ? parser.value(QStringLiteral("tag-to")) : date;
+        dates[QStringLiteral("tag-from")] + QLatin1Char('-') + dates[QStringLiteral("tag-to")];
+    const QString date = dates[QStringLiteral("date")];
+    const QString fromDate = date.isNull() ? dates[QStringLiteral("tag-from")] : date;
+    const QString toDate = date.isNull() ? dates[QStringLiteral("tag-to")] : date;
     CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
                       date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
                                     : QStringLiteral("trade date ") + date,
@@ -288,7 +293,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         const auto flagOne = [&](const ContractArguments& contract) {
             if (runReport)
                 runReport->beginGroup(keyOf(contract));
-            return command.flag(context, parser, table, contract);
+            return command.flag(context, parser, table, date, contract);
         };
         const Report report = [&](QJsonObject figures, const QString& text) {
             figures.insert(QStringLiteral("table"), table);

@@ -26,8 +26,9 @@ struct ContractCommand {
     std::function<void(QCommandLineParser&)> addOptions;
     // Checks the segment's own options; a message when they are bad.
     std::function<std::optional<QString>(const QCommandLineParser&, bool all)> checkOptions;
+    // 'date': the --date given as DD-MM-YYYY, null without it.
     std::function<flagging::FlagOutcome(const flagging::FlaggingContext&, const QCommandLineParser&,
-                                        const QString& table, const ContractArguments&)>
+                                        const QString& table, const QString& date, const ContractArguments&)>
         flag;
     // What the bulk engine needs for --all (date null without --date).
     std::function<flagging::BulkSegment(const QString& table, const QString& date)> bulkSegment;

@@ -34,7 +34,7 @@ int runFlagCommodityCommand(const QStringList& args) {
         return std::nullopt;
     };
     command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser& parser,
-                      const QString& table, const ContractArguments& c) {
+                      const QString& table, const QString&, const ContractArguments& c) {
         return flagging::commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
                                                   *multiplierOf(parser));
     };

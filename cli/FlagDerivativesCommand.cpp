@@ -8,11 +8,11 @@ int runFlagDerivativesCommand(const QStringList& args) {
     ContractCommand command;
     command.name = QStringLiteral("derivatives");
     command.takesDate = true;
-    command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser& parser,
-                      const QString& table, const ContractArguments& c) {
-        if (parser.isSet(QStringLiteral("date")))
-            return flagging::derivatives::setBFlag(context, table, parser.value(QStringLiteral("date")),
-                                                   c.client, c.scrip, c.optiontype, c.strike);
+    command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser&,
+                      const QString& table, const QString& date, const ContractArguments& c) {
+        if (!date.isNull())
+            return flagging::derivatives::setBFlag(context, table, date, c.client, c.scrip, c.optiontype,
+                                                   c.strike);
         return flagging::derivatives::setBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike);
     };
     command.bulkSegment = [](const QString& table, const QString& date) {

@@ -2,6 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Failure.h"
+#include "process/DateForms.h"
 #include "process/RunDates.h"
 #include "util/Printable.h"
 
@@ -79,20 +80,21 @@ bool requireOptions(const QCommandLineParser& parser, const QString& command, co
     return true;
 }
 
-bool requireRunDateOption(const QCommandLineParser& parser, const QString& command, const QString& name,
-                          Presence presence) {
+std::optional<QString> runDateOption(const QCommandLineParser& parser, const QString& command,
+                                     const QString& name, const QDate& today, Presence presence) {
     if (!parser.isSet(name)) {
         if (presence == Presence::Optional)
-            return true;
+            return QString();
         reportUsage(command, QStringLiteral("Missing --%1").arg(name));
-        return false;
+        return std::nullopt;
     }
     const QString text = parser.value(name);
-    if (process::isRunDate(text))
-        return true;
+    const QString date = process::commandLineDate(text, today);
+    if (process::isRunDate(date))
+        return date;
     reportBadInput(QStringLiteral("%1: --%2 \"%3\" is not a day written DD-MM-YYYY")
                        .arg(QLatin1String(process::invalidDateMessage), name, util::printable(text)));
-    return false;
+    return std::nullopt;
 }
 
 void addEngineOption(QCommandLineParser& parser) {

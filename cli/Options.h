@@ -3,6 +3,7 @@
 #include "session/Settings.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -21,12 +22,15 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
 // given empty.
 bool requireOptions(const QCommandLineParser& parser, const QString& command, const QStringList& names);
 
-// A date option that must be a run date (DD-MM-YYYY, a real day) where it is given, an empty value
-// included, as an empty date box is: prints "Invalid Date" with the option and its text on stderr and
-// returns false when it is not. A required option that is absent is "Missing --x".
+// A date option as a run takes it where it is given, an empty value included, as an empty date box is: a
+// date as the window's date boxes complete it (01042022, 010422, 01-04-2022), or one of the relative days
+// (today, yesterday, ...) counted from 'today'. Returns the date as DD-MM-YYYY, a null text for an optional
+// option that is absent, or nothing after printing the problem on stderr: "Invalid Date" with the option
+// and its text as typed, or "Missing --x" for a required option that is absent.
 enum class Presence { Optional, Required };
-bool requireRunDateOption(const QCommandLineParser& parser, const QString& command, const QString& name,
-                          Presence presence = Presence::Optional);
+std::optional<QString> runDateOption(const QCommandLineParser& parser, const QString& command,
+                                     const QString& name, const QDate& today,
+                                     Presence presence = Presence::Optional);
 
 // --engine described|bulk, defaulting to the setting process/engine.
 void addEngineOption(QCommandLineParser& parser);

@@ -88,12 +88,14 @@ int runProcessCommand(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     addConnectionOptions(parser);
-    parser.addOption({QStringLiteral("from"),
-                      QStringLiteral("From-date, DD-MM-YYYY (first trade day taken)."),
-                      QStringLiteral("DD-MM-YYYY")});
+    parser.addOption(
+        {QStringLiteral("from"),
+         QStringLiteral("From-date (first trade day taken): DD-MM-YYYY, DDMMYYYY, DDMMYY, or today, "
+                        "yesterday, first-of-month, first-of-last-month, last-of-last-month."),
+         QStringLiteral("DD-MM-YYYY")});
     parser.addOption({QStringLiteral("to"),
-                      QStringLiteral("To-date, DD-MM-YYYY (last trade day taken; names the "
-                                     "archive table)."),
+                      QStringLiteral("To-date (last trade day taken; names the archive table), in the "
+                                     "forms of --from."),
                       QStringLiteral("DD-MM-YYYY")});
     addJsonOption(parser);
     addQuietOption(parser);
@@ -102,9 +104,15 @@ int runProcessCommand(const QStringList& args) {
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
-    if (!requireOptions(parser, command, {QStringLiteral("data-source")}) ||
-        !requireRunDateOption(parser, command, QStringLiteral("from"), Presence::Required) ||
-        !requireRunDateOption(parser, command, QStringLiteral("to"), Presence::Required))
+    if (!requireOptions(parser, command, {QStringLiteral("data-source")}))
+        return exitBadInput;
+    // A relative day names the same day for the whole run, past midnight too.
+    const QDate today = QDate::currentDate();
+    const std::optional<QString> from =
+        runDateOption(parser, command, QStringLiteral("from"), today, Presence::Required);
+    const std::optional<QString> to =
+        from ? runDateOption(parser, command, QStringLiteral("to"), today, Presence::Required) : std::nullopt;
+    if (!to)
         return exitBadInput;
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
@@ -112,8 +120,8 @@ int runProcessCommand(const QStringList& args) {
     const std::optional<session::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
-    const QString fromDate = parser.value(QStringLiteral("from"));
-    const QString toDate = parser.value(QStringLiteral("to"));
+    const QString fromDate = *from;
+    const QString toDate = *to;
     try {
         process::requireRunDates(fromDate, toDate);
     } catch (const process::RunRefused& refused) {
@@ -149,7 +157,8 @@ int runProcessCommand(const QStringList& args) {
             if (jsonWanted(parser))
                 stamp.printJson(reportObject(report, context));
             else
-                QTextStream(stdout) << process::reportText(report);
+                QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)
+                                    << process::reportText(report);
             const bool written = files.finish();
             log.succeeded(figuresOf(summary, &report.flags, report.statementsSent));
             return written ? exitSuccess : exitDatabaseFailure;

@@ -10,12 +10,10 @@
 namespace brenvik::flagging {
 
 namespace {
-// One row of a group as the ordered query returned it.
+// One row of a group as the ordered query returned it, beside what the matching reads of it.
 struct GroupRow {
     db::Value rowId;
-    std::optional<db::Decimal> quantity; // nullopt: NULL
-    db::Value flag;                      // before any reset
-    bool countsInBuyTotal = true;
+    db::Value flag;    // before any reset
     db::Value newFlag; // after the matching; NULL until a rule flags the row
     LegDetail detail;  // read only for a report
 };
@@ -95,10 +93,6 @@ private:
     QStringList lastKey_;
 };
 
-db::Value flagValue(const char* code) {
-    return db::Value::text(QString::fromLatin1(code));
-}
-
 // The per-group flagging's statements name the group by its key texts between quotes: a NULL cannot be
 // named, and an empty text is Oracle's NULL, which matches no row.
 bool matchesNoRow(const std::vector<db::Value>& key) {
@@ -122,35 +116,35 @@ QStringList keyTexts(const std::vector<db::Value>& key) {
     return texts;
 }
 
-// Applies the plan to the group's rows: each row's flag after the matching.
-void applyPlan(const MatchPlan& plan, const GroupFlags& flags, std::vector<GroupRow>& rows,
-               const std::vector<std::size_t>& buys, const std::vector<std::size_t>& sells) {
-    switch (plan.rule) {
-    case MatchRule::OnlyBuys:
-    case MatchRule::OnlySells:
-        for (GroupRow& row : rows)
-            row.newFlag = flagValue(flags.oneSided);
-        return;
-    case MatchRule::EqualTotals:
-        for (GroupRow& row : rows)
-            row.newFlag = flagValue(flags.equalTotals);
-        return;
-    case MatchRule::BuysLarger:
-    case MatchRule::SellsLarger:
-        break;
+// The flag each fate gives a row: the segment's codes, NULL where it stays as it was.
+struct FateFlags {
+    explicit FateFlags(const GroupFlags& flags)
+        : offset(db::Value::text(QString::fromLatin1(flags.offset)))
+        , open(db::Value::text(QString::fromLatin1(flags.open))) {}
+    const db::Value& of(Fate fate) const {
+        switch (fate) {
+        case Fate::Offset:
+        case Fate::Cut:
+            return offset;
+        case Fate::Open:
+            return open;
+        case Fate::Untouched:
+            break;
+        }
+        return untouched;
     }
-    const bool buysLarger = plan.larger() == Side::Buy;
-    for (std::size_t index : buysLarger ? sells : buys)
-        rows[index].newFlag = flagValue(flags.offset);
-    const std::vector<std::size_t>& walked = buysLarger ? buys : sells;
-    std::size_t next = 0;
-    for (; next < plan.legsWhole; ++next)
-        rows[walked[next]].newFlag = flagValue(flags.offset);
-    if (plan.crossing)
-        rows[walked[next++]].newFlag = flagValue(flags.offset);
-    if (plan.resolved)
-        for (; next < walked.size(); ++next)
-            rows[walked[next]].newFlag = flagValue(flags.open);
+    const db::Value offset, open, untouched;
+};
+
+// Each row's flag after the matching, from its fate.
+void applyFates(const GroupFates& fates, const FateFlags& flags, std::vector<GroupRow>& rows,
+                const GroupInputs& legs) {
+    for (GroupRow& row : rows)
+        row.newFlag = flags.of(fates.noQuantity);
+    for (std::size_t i = 0; i < legs.buyRows.size(); ++i)
+        rows[legs.buyRows[i]].newFlag = flags.of(fates.buys[i].fate);
+    for (std::size_t i = 0; i < legs.sellRows.size(); ++i)
+        rows[legs.sellRows[i]].newFlag = flags.of(fates.sells[i].fate);
 }
 
 // Keeps what the group's matching read for the report: the legs by row identifier, with their details
@@ -171,8 +165,9 @@ void keepForReport(ReportedGroup& reported, std::vector<GroupRow>& rows, const s
 
 // What the walk works out for each group, kept from group to group rather than allocated for each.
 struct GroupScratch {
-    MatchInputs inputs;
-    std::vector<std::size_t> buys, sells; // the legs' rows, as indexes into the group's
+    std::vector<RowRead> reads; // one per row of the group
+    GroupInputs legs;
+    GroupFates fates;
 };
 
 // What a report asks to keep of each group's legs beyond their quantities.
@@ -183,51 +178,32 @@ struct LegsKept {
 
 // Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
 // what it read (the legs as asked) and decided there: a copy of the exact size.
-bool flagGroupInBulk(std::vector<GroupRow>& rows, const GroupFlags& flags, Batch& batch,
-                     GroupScratch& scratch, ReportedGroup* reported, LegsKept kept) {
-    MatchInputs& inputs = scratch.inputs;
-    std::vector<std::size_t>& buys = scratch.buys;
-    std::vector<std::size_t>& sells = scratch.sells;
-    inputs.buyTotal = inputs.sellTotal = 0;
-    inputs.buys.clear();
-    inputs.sells.clear();
-    buys.clear();
-    sells.clear();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const GroupRow& row = rows[i];
-        if (!row.quantity || *row.quantity == 0)
-            continue;
-        if (*row.quantity > 0) {
-            buys.push_back(i);
-            inputs.buys.push_back(*row.quantity);
-            if (row.countsInBuyTotal)
-                inputs.buyTotal += *row.quantity;
-        } else {
-            sells.push_back(i);
-            inputs.sells.push_back(*row.quantity);
-            inputs.sellTotal -= *row.quantity;
-        }
-    }
-    const MatchPlan plan = decideMatch(inputs);
-    applyPlan(plan, flags, rows, buys, sells);
+bool flagGroupInBulk(std::vector<GroupRow>& rows, const FateFlags& flags, Batch& batch, GroupScratch& scratch,
+                     ReportedGroup* reported, LegsKept kept) {
+    GroupInputs& legs = scratch.legs;
+    inputsOf(scratch.reads, legs);
+    const MatchPlan plan = decideMatch(legs.inputs);
+    fatesOf(legs.inputs, plan, scratch.fates);
+    applyFates(scratch.fates, flags, rows, legs);
     if (reported) {
-        reported->inputs = inputs;
+        reported->inputs = legs.inputs;
         reported->plan = plan;
         if (kept.rows)
-            keepForReport(*reported, rows, buys, sells, kept.details);
+            keepForReport(*reported, rows, legs.buyRows, legs.sellRows, kept.details);
     }
 
+    const std::optional<CrossingLeg>& cut = scratch.fates.cut;
     std::optional<std::size_t> cutRow;
-    if (plan.crossing)
-        cutRow = (plan.larger() == Side::Buy ? buys : sells)[plan.crossing->index];
+    if (cut)
+        cutRow = (*scratch.fates.cutSide == Side::Buy ? legs.buyRows : legs.sellRows)[cut->index];
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i == cutRow)
-            batch.cut(rows[i].rowId, rows[i].newFlag, plan.crossing->matchedPart);
+            batch.cut(rows[i].rowId, rows[i].newFlag, cut->matchedPart);
         else if (!(rows[i].newFlag == rows[i].flag))
             batch.flag(rows[i].rowId, rows[i].newFlag);
     }
     if (cutRow)
-        batch.remainder(rows[*cutRow].rowId, plan.crossing->excess);
+        batch.remainder(rows[*cutRow].rowId, cut->excess);
     return cutRow.has_value();
 }
 
@@ -274,20 +250,19 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     std::vector<db::Value> key;
     std::vector<GroupRow> rows;
     GroupScratch scratch;
+    const FateFlags flags(segment.flags);
     while (!legs.isEOF()) {
         key.clear();
         for (int c = 1; c < keyEnd; ++c)
             key.push_back(legs.field(c));
         rows.clear();
+        scratch.reads.clear();
         bool unflaggedRow = false;
         for (bool sameGroup = true; !legs.isEOF() && sameGroup;) {
             const db::Value& quantity = legs.field(keyEnd);
-            GroupRow row{legs.field(0),
-                         quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
-                         legs.field(keyEnd + 1),
-                         legs.field(keyEnd + 2).toNumber() != 0,
-                         db::Value(),
-                         {}};
+            scratch.reads.push_back({quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
+                                     legs.field(keyEnd + 2).toNumber() != 0});
+            GroupRow row{legs.field(0), legs.field(keyEnd + 1), db::Value(), {}};
             if (kept.details)
                 row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
             unflaggedRow = unflaggedRow || row.flag.isNull();
@@ -313,7 +288,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
             if (matchesNoRow(key)) {
                 if (reported) // its statements match no row: nothing read, the rule of an empty group
                     reported->plan = decideMatch(reported->inputs);
-            } else if (flagGroupInBulk(rows, segment.flags, batch, scratch, reported, kept)) {
+            } else if (flagGroupInBulk(rows, flags, batch, scratch, reported, kept)) {
                 ++outcome.legsCut;
             }
             ++outcome.groupsFlagged;

@@ -11,12 +11,11 @@
 
 namespace brenvik::flagging {
 
-// The flags a segment's matching sets, by what they mean.
+// The flags a segment's matching sets, by fate: the rows offset (a cut leg's row among them) and the rows
+// left open (the remainder row of a cut is the split's).
 struct GroupFlags {
-    const char* oneSided;    // rules 1 and 2: every unflagged row of the group
-    const char* equalTotals; // rule 3: every unflagged row of the group
-    const char* offset;      // the smaller side, the walked legs and the matched part of the crossing leg
-    const char* open;        // the larger side's legs after the crossing (its remainder row is the split's)
+    const char* offset;
+    const char* open;
 };
 
 // What the bulk engine needs of a segment: one ordered query that returns every row the per-group

@@ -118,7 +118,7 @@ BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces&
     segment.groupCount =
         "select count(*) from (select distinct " + keys + " from SYSADM." + T + " where " + rows + ")";
     segment.needsUnflaggedRow = tradeDate.isNull();
-    segment.flags = {flag::DL, flag::NN, flag::NN, flag::DL};
+    segment.flags = {flag::NN, flag::DL};
     segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
     segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
     segment.remainderInsert = remainderInsert(T, "?", "?", "?", pieces);

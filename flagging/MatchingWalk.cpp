@@ -52,10 +52,6 @@ std::vector<Leg> readLegs(db::Connection& connection, const QString& sql) {
     return legs;
 }
 
-db::Decimal signedFor(Side side, const db::Decimal& magnitude) {
-    return side == Side::Buy ? magnitude : -magnitude;
-}
-
 std::vector<db::Decimal> quantities(const std::vector<Leg>& legs) {
     std::vector<db::Decimal> result;
     result.reserve(legs.size());
@@ -64,10 +60,11 @@ std::vector<db::Decimal> quantities(const std::vector<Leg>& legs) {
     return result;
 }
 
-// Sends what the plan decided, statement by statement: the walked legs by row identifier, the cut before
-// the split's insert, the finishing statement once resolved.
+// Sends what the plan decided, statement by statement, as the fates of the legs have it: the whole-group
+// rule, or the smaller side whole, then each walked leg by row identifier as the walk reaches it, the cut
+// before the split's insert, and the finishing statement once resolved.
 void send(db::Connection& connection, GroupStatements& statements, const MatchPlan& plan,
-          const std::vector<Leg>& buys, const std::vector<Leg>& sells) {
+          const GroupFates& fates, const std::vector<Leg>& buys, const std::vector<Leg>& sells) {
     switch (plan.rule) {
     case MatchRule::OnlyBuys:
         connection.execute(statements.oneSidedGroup(Side::Buy));
@@ -85,12 +82,15 @@ void send(db::Connection& connection, GroupStatements& statements, const MatchPl
     const Side larger = plan.larger();
     const std::vector<Leg>& walked = larger == Side::Buy ? buys : sells;
     connection.execute(statements.smallerSideWhole(larger));
-    for (std::size_t i = 0; i < plan.legsWhole; ++i)
-        connection.execute(statements.legWhole(walked[i].rowId));
-    if (plan.crossing) {
-        const QString& rowId = walked[plan.crossing->index].rowId;
-        connection.execute(statements.cut(larger, rowId, db::decimalText(plan.crossing->matchedPart)));
-        statements.split(rowId, plan.crossing->excess);
+    const std::vector<LegFate>& walkedFates = fates.of(larger);
+    for (std::size_t i = 0; i < walkedFates.size(); ++i) {
+        if (walkedFates[i].fate == Fate::Offset) {
+            connection.execute(statements.legWhole(walked[i].rowId));
+        } else if (walkedFates[i].fate == Fate::Cut) {
+            connection.execute(
+                statements.cut(larger, walked[i].rowId, db::decimalText(fates.cut->matchedPart)));
+            statements.split(walked[i].rowId, fates.cut->excess);
+        }
     }
     if (plan.resolved)
         connection.execute(statements.finish(larger));
@@ -125,49 +125,11 @@ Matched match(db::Connection& connection, GroupStatements& statements) {
     inputs.sells = quantities(matched.sells);
 
     matched.plan = decideMatch(inputs);
-    send(connection, statements, matched.plan, matched.buys, matched.sells);
+    send(connection, statements, matched.plan, fatesOf(inputs, matched.plan), matched.buys, matched.sells);
     return matched;
 }
 
 } // namespace
-
-MatchPlan decideMatch(const MatchInputs& inputs) {
-    MatchPlan plan;
-    if (!inputs.buys.empty() && inputs.sells.empty()) {
-        plan.rule = MatchRule::OnlyBuys;
-        return plan;
-    }
-    if (inputs.buys.empty() && !inputs.sells.empty()) {
-        plan.rule = MatchRule::OnlySells;
-        return plan;
-    }
-    if (inputs.buyTotal == inputs.sellTotal) {
-        plan.rule = MatchRule::EqualTotals;
-        return plan;
-    }
-    const Side larger = inputs.buyTotal > inputs.sellTotal ? Side::Buy : Side::Sell;
-    plan.rule = larger == Side::Buy ? MatchRule::BuysLarger : MatchRule::SellsLarger;
-    const std::vector<db::Decimal>& legs = larger == Side::Buy ? inputs.buys : inputs.sells;
-    const db::Decimal& target = larger == Side::Buy ? inputs.sellTotal : inputs.buyTotal;
-    db::Decimal running = 0;
-    for (std::size_t i = 0; i < legs.size(); ++i) {
-        const db::Decimal size = boost::multiprecision::abs(legs[i]);
-        running += size;
-        if (running <= target) {
-            ++plan.legsWhole;
-            plan.resolved = running == target;
-            if (plan.resolved)
-                return plan;
-            continue;
-        }
-        // Strictly above the target: the crossing leg.
-        const db::Decimal excess = running - target;
-        plan.crossing = CrossingLeg{i, signedFor(larger, size - excess), signedFor(larger, excess)};
-        plan.resolved = true;
-        return plan;
-    }
-    return plan; // the legs ran out first: only when the group changed between the queries
-}
 
 FlagOutcome flagGroup(const FlaggingContext& context, const QString& table, const QString& what,
                       GroupStatements& statements) {

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Decimal.h"
+#include "flagging/Decision.h"
 #include "flagging/FlaggingContext.h"
 
 #include <QString>
@@ -10,45 +11,6 @@
 #include <vector>
 
 namespace brenvik::flagging {
-
-enum class Side { Buy, Sell };
-
-// What a group's matching reads before it decides: the two totals and the quantities of the two leg lists,
-// each in the order the walk takes them. The totals are the segment's own (the cash buy total leaves out
-// legs at market rate 0 or NULL, which its buy leg list keeps).
-struct MatchInputs {
-    db::Decimal buyTotal = 0;
-    db::Decimal sellTotal = 0;
-    std::vector<db::Decimal> buys;
-    std::vector<db::Decimal> sells;
-};
-
-// Which rule applies to a group; the first that holds, in this order.
-enum class MatchRule { OnlyBuys, OnlySells, EqualTotals, BuysLarger, SellsLarger };
-
-// The leg at which the offset runs out: its matched part stays in its row, the excess goes to a remainder
-// row. Both carry the sign of the leg's side.
-struct CrossingLeg {
-    std::size_t index;
-    db::Decimal matchedPart;
-    db::Decimal excess;
-};
-
-// What the matching of one group does. For a walk (BuysLarger, SellsLarger) the smaller side is offset
-// whole, the first legsWhole legs of the larger side are offset whole, then the crossing leg (if any) is
-// cut; once resolved, the larger side's later legs are left open.
-struct MatchPlan {
-    MatchRule rule = MatchRule::EqualTotals;
-    std::size_t legsWhole = 0;
-    std::optional<CrossingLeg> crossing;
-    bool resolved = false;
-
-    bool walks() const { return rule == MatchRule::BuysLarger || rule == MatchRule::SellsLarger; }
-    Side larger() const { return rule == MatchRule::SellsLarger ? Side::Sell : Side::Buy; }
-};
-
-// The rules of the matching, in one place: both engines decide through it.
-MatchPlan decideMatch(const MatchInputs& inputs);
 
 // A leg's trade date and rate (as the database writes it as text), where the decision comes with them.
 struct LegDetail {

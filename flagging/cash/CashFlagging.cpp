@@ -181,7 +181,7 @@ BulkSegment cashBulkSegment(const QString& table) {
     segment.keyColumns = 2;
     segment.groupCount = "select count(*) from (select distinct trn_clientcd,trn_scrip from SYSADM." + T +
                          " where jdflag1 is null)";
-    segment.flags = {flag::SP, flag::DL, flag::DL, flag::SP};
+    segment.flags = {flag::DL, flag::SP};
     segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
     segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
     segment.remainderInsert = remainderInsert(T, "?", "?", "?", splitTrd2Flag);

@@ -70,7 +70,9 @@ private slots:
         const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
 
-        const QMap<QString, QString> summary = textSummary(text.out);
+        QMap<QString, QString> summary = textSummary(text.out);
+        QCOMPARE(summary.take("Period"),
+                 object.value("from").toString() + " to " + object.value("to").toString());
         const QMap<QString, QString> keyOf{
             {"Pairs marked whole 'DL' (sum zero)", "pairsMarkedWhole"},
             {"Pairs listed", "pairsListed"},

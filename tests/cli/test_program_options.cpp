@@ -1,5 +1,5 @@
-// The program's own options, as an operator used to other Linux tools tries them: --version, -V, and
-// "help COMMAND".
+// The program's own options, as an operator used to other Linux tools tries them: --version, -V,
+// "help [COMMAND]" and an option it does not know.
 #include "cli/Version.h"
 #include "support/BrenvikProcess.h"
 
@@ -63,6 +63,34 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("brenvik: Unknown command 'bogus'\n"
                                          "Run 'brenvik --help' for the commands.\n"));
+        QVERIFY(run.out.isEmpty());
+    }
+
+    void helpHelpSaysWhatHelpDoes() {
+        const test::BrenvikRun run = test::runBrenvik({"help", "help"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.startsWith("Usage: brenvik help [COMMAND]\n"), qPrintable(run.out));
+        QVERIFY(run.err.isEmpty());
+    }
+
+    // Before any command, a word with a dash is one of the program's own options.
+    void unknownProgramOptionIsCalledAnOption_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("long") << QStringList{"--bogus"} << "--bogus";
+        QTest::newRow("short") << QStringList{"-x"} << "-x";
+        QTest::newRow("a command's option before the command")
+            << QStringList{"--data-source", "x.db", "process"} << "--data-source";
+    }
+
+    void unknownProgramOptionIsCalledAnOption() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, named);
+        const test::BrenvikRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("brenvik: Unknown option '%1'\n"
+                                         "Run 'brenvik --help' for the commands.\n")
+                              .arg(named));
         QVERIFY(run.out.isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "flagging/ContractTexts.h"
 
 #include "db/DbError.h"
+#include "flagging/MatchingWalk.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
 
 #include <QTest>
@@ -40,6 +41,8 @@ private slots:
     void remainderRowCopiesTheCutRow();
     void sendsTheDocumentedTexts_data();
     void sendsTheDocumentedTexts();
+    void sendsWhatTheFatesSay_data();
+    void sendsWhatTheFatesSay();
     void splitTwinsDifferInTwoPieces();
     void failedSplitLeavesTheDateAsItWas();
 };
@@ -349,6 +352,79 @@ void DerivativesFlaggingTest::sendsTheDocumentedTexts() {
 
     QCOMPARE(recorder.sent, expected);
     QCOMPARE(window.sqlText, splitText(expected));
+}
+
+void DerivativesFlaggingTest::sendsWhatTheFatesSay_data() {
+    QTest::addColumn<QString>("rows"); // "day qty flag"
+    QTest::newRow("buys larger, a buy cut") << "1 10 -; 2 5 -; 3 7 -; 2 -8 -; 4 -4 -";
+    QTest::newRow("sells larger, a sell cut") << "1 6 -; 1 -4 -; 2 -5 -";
+    QTest::newRow("exact meet") << "1 4 -; 2 6 -; 3 5 -; 4 -10 -";
+    QTest::newRow("the first leg crosses") << "1 10 -; 2 5 -; 3 -3 -";
+    QTest::newRow("a walk beside a row of no quantity") << "1 10 -; 2 -4 -; 3 0 -";
+    QTest::newRow("only buys") << "1 10 -; 2 3 -";
+    QTest::newRow("only sells") << "1 -10 -";
+    QTest::newRow("equal totals") << "1 10 -; 2 -6 -; 3 -4 -";
+    QTest::newRow("no legs") << "1 0 -";
+}
+
+// The statements after the four queries follow from the fates of the legs the call read: the whole-group
+// rule, or the smaller side whole and each walked leg as its fate has it, in the walk's order.
+void DerivativesFlaggingTest::sendsWhatTheFatesSay() {
+    QFETCH(QString, rows);
+    test::TestDatabase db;
+    createContractTable(db, table);
+    insertContractRows(db, table, contractOf(worked), rows);
+    Window window(db.connection());
+    std::optional<brenvik::flagging::GroupFates> fates;
+    std::optional<brenvik::flagging::MatchPlan> plan;
+    std::vector<QString> buyRows, sellRows;
+    window.context.decided = [&](const brenvik::flagging::GroupDecision& decision) {
+        plan = decision.plan;
+        fates = brenvik::flagging::fatesOf(decision.inputs, decision.plan);
+        buyRows = decision.buyRows;
+        sellRows = decision.sellRows;
+    };
+    Recorder recorder(db.connection());
+
+    derivatives::setBFlag2(window.context, table, "C01", "ABC", "CE", "500");
+
+    QVERIFY(fates && plan);
+    const DerivativeTexts texts{{table}};
+    QStringList expected = texts.queries();
+    using brenvik::flagging::Fate;
+    using brenvik::flagging::MatchRule;
+    switch (plan->rule) {
+    case MatchRule::OnlyBuys:
+        expected << texts.buysOnly();
+        break;
+    case MatchRule::OnlySells:
+        expected << texts.sellsOnly();
+        break;
+    case MatchRule::EqualTotals:
+        expected << texts.equalTotals();
+        break;
+    case MatchRule::BuysLarger:
+    case MatchRule::SellsLarger: {
+        const bool buysLarger = plan->rule == MatchRule::BuysLarger;
+        expected << (buysLarger ? texts.sellsWhole() : texts.buysWhole());
+        const auto& walked = buysLarger ? fates->buys : fates->sells;
+        const std::vector<QString>& ids = buysLarger ? buyRows : sellRows;
+        QCOMPARE(walked.size(), ids.size());
+        for (std::size_t i = 0; i < walked.size(); ++i) {
+            if (walked[i].fate == Fate::Offset) {
+                expected << texts.legWhole(ids[i]);
+            } else if (walked[i].fate == Fate::Cut) {
+                const QString part = db::decimalText(fates->cut->matchedPart);
+                expected << (buysLarger ? texts.cutBuy(part, ids[i]) : texts.cutSell(part, ids[i]))
+                         << texts.splitDL(db::decimalText(fates->cut->excess), ids[i]);
+            }
+        }
+        if (plan->resolved)
+            expected << (buysLarger ? texts.buysOpen() : texts.sellsOpen());
+        break;
+    }
+    }
+    QCOMPARE(recorder.sent, expected);
 }
 
 void DerivativesFlaggingTest::splitTwinsDifferInTwoPieces() {

@@ -1,6 +1,7 @@
 // The window's date check on a real date box (offscreen), and the command line's date check: whatever is
 // typed, the box ends up holding a real DD-MM-YYYY day with no box raised, or "Invalid Date" is raised.
 #include "FuzzInput.h"
+#include "process/DateForms.h"
 #include "process/RunDates.h"
 #include "ui/CheckDate.h"
 #include "ui/MessageSink.h"
@@ -36,8 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString typed = fuzz::text(data, size);
-    const QString once = ui::normalisedDate(typed);
-    fuzz::require(ui::normalisedDate(once) == once, "normalising twice gives what normalising once gives",
+    const QString once = process::completedDate(typed);
+    fuzz::require(process::completedDate(once) == once, "normalising twice gives what normalising once gives",
                   {typed, once});
     fuzz::require(ui::isValidDate(once) == fuzz::isDdMmYyyyDay(once),
                   "the window's date test accepts exactly the DD-MM-YYYY days", {typed, once});
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString entered = box->text();
     ui::CheckDate(*box, messages);
     const QString left = box->text();
-    fuzz::require(left == ui::normalisedDate(entered), "the box holds the normalised entry", {entered, left});
+    fuzz::require(left == process::completedDate(entered), "the box holds the normalised entry",
+                  {entered, left});
     const int expected = left.isEmpty() ? 0 : int(left.size() != 10) + int(!fuzz::isDdMmYyyyDay(left));
     fuzz::require(messages.count == expected, "one \"Invalid Date\" for each failed test", {typed, left});
     return 0;
