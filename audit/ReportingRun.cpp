@@ -1,8 +1,5 @@
 #include "audit/ReportingRun.h"
 
-#include "process/BulkSteps.h"
-#include "process/MarkingStep.h"
-
 namespace brenvik::audit {
 
 namespace {
@@ -81,17 +78,10 @@ process::ProcessObserver& ReportedRun::observer() {
     return reporting_ ? static_cast<process::ProcessObserver&>(*reporting_) : next_;
 }
 
-process::ProcessSteps ReportedRun::steps(process::ProcessSteps steps) {
+std::unique_ptr<process::ProcessStep> ReportedRun::readStep() {
     if (!report_)
-        return steps;
-    for (auto it = steps.begin(); it != steps.end(); ++it) {
-        if (dynamic_cast<const process::MarkingStep*>(it->get()) ||
-            dynamic_cast<const process::BulkMarkingStep*>(it->get())) {
-            steps.insert(it + 1, std::make_unique<ReadForReportStep>(*report_));
-            break;
-        }
-    }
-    return steps;
+        return nullptr;
+    return std::make_unique<ReadForReportStep>(*report_);
 }
 
 void ReportedRun::attach(process::RunContext& context) {

@@ -27,15 +27,15 @@ private:
     process::ProcessObserver& next_;
 };
 
-// What a Process run needs to fill a report, or to run as described when there is none: its observer, its
-// steps (with one more after the marking, where the rows the report needs are read once), and the decision
-// sink of its context.
+// What a Process run needs to fill a report, or to run as described when there is none: its observer, a
+// step for after the marking, where the rows the report needs are read once (null without a report), and
+// the decision sinks of its context.
 class ReportedRun {
 public:
     ReportedRun(RunReport* report, process::ProcessObserver& observer);
     process::ProcessObserver& observer();
-    // The given steps, with the report's read after the marking when there is a report.
-    process::ProcessSteps steps(process::ProcessSteps steps);
+    // For process::stepsFor: the report's read after the marking; null when there is no report.
+    std::unique_ptr<process::ProcessStep> readStep();
     void attach(process::RunContext& context);
 
 private:

@@ -1,5 +1,6 @@
 #include "cli/CommandConnection.h"
 
+#include "cli/OutputPaths.h"
 #include "cli/TerminalPassword.h"
 #include "db/DbError.h"
 #include "session/Connect.h"
@@ -13,8 +14,9 @@ CommandConnection connect(const QCommandLineParser& parser) {
         parser.value(QStringLiteral("data-source")),
         parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt);
     CommandConnection result;
+    if (const auto refused = refusedOutputs(parser))
+        throw db::DbError::badInput(*refused);
     if (parser.isSet(trace)) {
-        refuseTraceOverDatabase(parser.value(trace), target.source);
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
     result.connection = session::connect(target, &terminalPassword);

@@ -1,5 +1,7 @@
 #include "cli/JsonSummary.h"
 
+#include "audit/RunLog.h"
+
 #include <QJsonDocument>
 #include <cstdio>
 
@@ -9,6 +11,12 @@ namespace {
 
 QString isoNow(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+void printLine(const QJsonObject& object) {
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -35,9 +43,16 @@ void RunStamp::printJson(QJsonObject figures) const {
     figures.insert(QStringLiteral("engine"), engine_);
     figures.insert(QStringLiteral("start"), isoNow(start_));
     figures.insert(QStringLiteral("end"), isoNow(QDateTime::currentDateTime()));
-    const QByteArray line = QJsonDocument(figures).toJson(QJsonDocument::Compact) + '\n';
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-    std::fflush(stdout);
+    printLine(figures);
+}
+
+void printJson(QJsonObject figures, const audit::RunRecord& record) {
+    figures.insert(QStringLiteral("command"), record.command);
+    figures.insert(QStringLiteral("dataSource"), record.dataSource);
+    figures.insert(QStringLiteral("engine"), record.engine);
+    figures.insert(QStringLiteral("start"), isoNow(record.started.toLocalTime()));
+    figures.insert(QStringLiteral("end"), isoNow(record.ended.toLocalTime()));
+    printLine(figures);
 }
 
 } // namespace brenvik::cli

@@ -5,6 +5,10 @@
 #include <QJsonObject>
 #include <QString>
 
+namespace brenvik::audit {
+struct RunRecord;
+}
+
 namespace brenvik::cli {
 
 // --json: the summary as one JSON object on stdout, for schedulers.
@@ -25,5 +29,9 @@ private:
     QString engine_;
     QDateTime start_;
 };
+
+// The figures with the run's command, data source, engine, start and end (as the run log has them), as
+// one line on stdout.
+void printJson(QJsonObject figures, const audit::RunRecord& record);
 
 } // namespace brenvik::cli

@@ -1,19 +1,16 @@
-#include "audit/ProcessRunRecord.h"
-#include "audit/ReportingRun.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
 #include "cli/ReportFiles.h"
 #include "cli/RunLogging.h"
 #include "cli/StopSignals.h"
-#include "db/DbError.h"
-#include "process/ProcessRun.h"
 #include "process/RunDates.h"
-#include "process/RunReport.h"
+#include "runs/ProcessRunner.h"
 
 #include <QJsonObject>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 namespace brenvik::cli {
 
@@ -22,7 +19,7 @@ namespace {
 // The progress line on stderr, one step per pair; a stop signal ends the run after the current pair.
 class ProgressObserver final : public process::ProcessObserver {
 public:
-    ProgressObserver(ProgressStyle style, const StopSignals& stopSignals)
+    ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
         : style_(std::move(style))
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
@@ -34,7 +31,7 @@ public:
         if (line_)
             line_->update(static_cast<qint64>(done));
     }
-    bool stopRequested() override { return stopSignals_.received() != 0; }
+    bool stopRequested() override { return stopSignals_ && stopSignals_->received() != 0; }
     void finish() {
         if (line_)
             line_->finish();
@@ -46,32 +43,9 @@ public:
 
 private:
     ProgressStyle style_;
-    const StopSignals& stopSignals_;
+    const std::optional<StopSignals>& stopSignals_;
     std::unique_ptr<ProgressLine> line_;
 };
-
-// The report's figures as JSON, under the keys of its items, with the dates of the run.
-QJsonObject reportObject(const process::RunReport& report, const process::RunContext& context) {
-    QJsonObject object{{QStringLiteral("from"), context.fromDate},
-                       {QStringLiteral("to"), context.toDate},
-                       {QStringLiteral("message"), QLatin1String(process::successMessage)}};
-    for (const process::ReportItem& item : process::reportItems(report))
-        object.insert(QLatin1String(item.key), QJsonValue::fromVariant(item.value));
-    return object;
-}
-
-QJsonObject figuresOf(const process::ProcessSummary& run, const process::StagedFlags* flags,
-                      quint64 statementsSent) {
-    QJsonObject figures = audit::processFigures(run);
-    figures.insert("statementsSent", qint64(statementsSent));
-    if (flags) {
-        figures.insert("rowsDL", flags->DL);
-        figures.insert("rowsSP", flags->SP);
-        figures.insert("rowsNN", flags->NN);
-        figures.insert("rowsUnflagged", flags->unflagged);
-    }
-    return figures;
-}
 
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
@@ -127,51 +101,47 @@ int runProcessCommand(const QStringList& args) {
     } catch (const process::RunRefused& refused) {
         return reportBadInput(refused.message());
     }
-    CommandRunLog log(QStringLiteral("process"), parser, fromDate + QStringLiteral(" to ") + toDate,
-                      engineText(*engine));
-    const RunStamp stamp(QStringLiteral("process"), parser.value(QStringLiteral("data-source")).trimmed(),
-                         engineText(*engine));
-    try {
-        CommandConnection command = connect(parser);
-        db::Connection& connection = *command.connection;
-        const StopSignals stopSignals;
-        ProgressObserver progress(stderrProgress(parser), stopSignals);
-        ReportFiles files(parser, audit::RunReport::Segment::Cash, fromDate, toDate);
-        audit::ReportedRun reported(files.report(), progress);
-        process::RunContext context(connection, fromDate, toDate, reported.observer());
-        reported.attach(context);
-        process::ProcessRun run(reported.steps(process::stepsFor(*engine)));
-        try {
-            const process::ProcessSummary summary = run.run(context);
-            if (summary.stopped) {
-                progress.interrupt();
-                reportNote(QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")
-                               .arg(summary.pairsFlagged + summary.pairsSkipped)
-                               .arg(summary.pairsListed));
-                files.finish();
-                log.stopped(figuresOf(summary, nullptr, connection.statementsSent()));
-                return stopSignals.exitStatus();
-            }
-            progress.finish();
-            const process::RunReport report = process::reportRun(connection, context);
-            if (jsonWanted(parser))
-                stamp.printJson(reportObject(report, context));
-            else
-                QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)
-                                    << process::reportText(report);
-            const bool written = files.finish();
-            log.succeeded(figuresOf(summary, &report.flags, report.statementsSent));
-            return written ? exitSuccess : exitDatabaseFailure;
-        } catch (const db::DbError& error) {
-            progress.interrupt();
-            files.finish();
-            log.failed(error.message(), figuresOf(context.summary, nullptr, connection.statementsSent()));
-            throw;
-        }
-    } catch (const db::DbError& error) {
-        log.failed(error.message());
-        return reportFailure(error);
+    // Installed once connected: a signal during the password prompt ends the program as usual.
+    std::optional<StopSignals> stopSignals;
+    ProgressObserver progress(stderrProgress(parser), stopSignals);
+    CommandConnection opened;
+    const runs::ProcessRequest request{runOrigin(parser, QStringLiteral("process")), fromDate, toDate,
+                                       *engine, ReportFiles::paths(parser)};
+    const runs::ProcessOutcome outcome = runs::runProcess(
+        request,
+        [&]() -> db::Connection& {
+            opened = connect(parser);
+            stopSignals.emplace();
+            return *opened.connection;
+        },
+        progress);
+    switch (outcome.ending) {
+    case runs::Ending::Stopped:
+        progress.interrupt();
+        reportNote(outcome.stoppedText());
+        reportNotWritten(outcome.notWritten);
+        return stopSignals->exitStatus();
+    case runs::Ending::Failed: {
+        progress.interrupt();
+        const int status = reportFailure(*outcome.failure);
+        reportNotWritten(outcome.notWritten);
+        return status;
     }
+    case runs::Ending::Finished:
+        break;
+    }
+    progress.finish();
+    if (jsonWanted(parser)) {
+        QJsonObject figures = outcome.figuresJson();
+        figures.insert(QStringLiteral("from"), fromDate);
+        figures.insert(QStringLiteral("to"), toDate);
+        figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
+        printJson(figures, outcome.record);
+    } else {
+        QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)
+                            << process::figuresText(*outcome.figures);
+    }
+    return reportNotWritten(outcome.notWritten) ? exitSuccess : exitDatabaseFailure;
 }
 
 } // namespace brenvik::cli

@@ -1,5 +1,6 @@
 #include "cli/ReportFiles.h"
 #include "cli/Failure.h"
+#include "cli/OutputPaths.h"
 
 #include "audit/ReportingRun.h"
 
@@ -39,7 +40,12 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
             return QStringLiteral("--%1 \"%2\": not a file that can be written in a folder that exists")
                 .arg(option, path);
     }
-    return std::nullopt;
+    return refusedOutputs(parser);
+}
+
+runs::ReportPaths ReportFiles::paths(const QCommandLineParser& parser) {
+    return {parser.isSet(reportOption) ? parser.value(reportOption) : QString(),
+            parser.isSet(matchesOption) ? parser.value(matchesOption) : QString()};
 }
 
 QString engineText(session::Engine engine) {

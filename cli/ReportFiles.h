@@ -2,6 +2,7 @@
 
 #include "audit/ReportingRun.h"
 #include "audit/RunReport.h"
+#include "runs/RunRecorder.h"
 #include "session/Settings.h"
 #include "util/WholeFile.h"
 
@@ -21,8 +22,11 @@ QString engineText(session::Engine engine);
 class ReportFiles {
 public:
     static void addOptions(QCommandLineParser& parser);
-    // A file whose folder is missing or cannot be written: the message, before anything is sent.
+    // A file whose folder is missing or cannot be written, or one no output may be (refusedOutputs): the
+    // message, before anything is opened.
     static std::optional<QString> check(const QCommandLineParser& parser);
+    // The files asked for, for the run.
+    static runs::ReportPaths paths(const QCommandLineParser& parser);
 
     ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment, const QString& fromDate,
                 const QString& toDate);

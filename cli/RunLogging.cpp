@@ -23,6 +23,18 @@ audit::RunRecord recordOf(const QString& command, const QCommandLineParser& pars
 
 } // namespace
 
+runs::RunOrigin runOrigin(const QCommandLineParser& parser, const QString& command) {
+    return {command, runs::dataSourceName(parser.value(QStringLiteral("data-source"))),
+            parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
+                                                 : session::Settings::load().userId};
+}
+
+bool reportNotWritten(const runs::NotWritten& notWritten) {
+    for (const QString& problem : notWritten.lines())
+        reportNote(problem);
+    return notWritten.files.isEmpty();
+}
+
 CommandRunLog::CommandRunLog(const QString& command, const QCommandLineParser& parser, const QString& dates,
                              const QString& engine)
     : timer_(recordOf(command, parser, dates, engine)) {}

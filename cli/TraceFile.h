@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/DataSource.h"
-
 #include <QFile>
 #include <QString>
 
@@ -20,10 +18,5 @@ public:
 private:
     QFile file_;
 };
-
-// The trace file is emptied before the database opens: a trace path that is the embedded database's file,
-// or its -wal, -shm or -journal file, would wipe or spoil it. Throws db::DbError (bad input) for such a
-// path, compared by device and inode where the file exists and by canonical folder and name otherwise.
-void refuseTraceOverDatabase(const QString& tracePath, const db::ResolvedDataSource& source);
 
 } // namespace brenvik::cli

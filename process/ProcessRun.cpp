@@ -19,7 +19,8 @@ ProcessSteps describedSteps() {
 
 namespace {
 
-ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_ptr<ProcessStep> pairs) {
+ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_ptr<ProcessStep> pairs,
+                              std::unique_ptr<ProcessStep> afterMarking = nullptr) {
     ProcessSteps steps;
     steps.push_back(std::make_unique<DatesStep>());
     steps.push_back(std::make_unique<RunLockStep>());
@@ -27,6 +28,8 @@ ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_
     steps.push_back(std::make_unique<SnapshotStep>());
     steps.push_back(std::make_unique<StagingStep>());
     steps.push_back(std::move(marking));
+    if (afterMarking)
+        steps.push_back(std::move(afterMarking));
     steps.push_back(std::move(pairs));
     steps.push_back(std::make_unique<ArchiveStep>());
     return steps;
@@ -42,8 +45,13 @@ ProcessSteps bulkSteps(flagging::BatchLimits limits) {
     return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits));
 }
 
-ProcessSteps stepsFor(session::Engine engine) {
-    return engine == session::Engine::Bulk ? bulkSteps() : describedSteps();
+ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> afterMarking,
+                      flagging::BatchLimits limits) {
+    if (engine == session::Engine::Bulk)
+        return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits),
+                                std::move(afterMarking));
+    return fixedStepsAround(std::make_unique<MarkingStep>(), std::make_unique<PairsStep>(),
+                            std::move(afterMarking));
 }
 
 ProcessRun::ProcessRun(ProcessSteps steps)

@@ -13,16 +13,19 @@ namespace brenvik::process {
 using ProcessSteps = std::vector<std::unique_ptr<ProcessStep>>;
 
 // The Process run as the window and the process command know it: the dates checked, the run lock of an
-// embedded database taken (session/RunLock.h; held while the steps live), the trades' values checked there,
-// the snapshot of the period's trades, the staging table and its index, the whole-group marking, the cash
-// flagging of every pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named
-// after the to-date.
+// embedded database taken (db/RunLock.h; held while the steps live), the trades' values checked there, the
+// snapshot of the
+// period's trades, the staging table and its index, the whole-group marking, the cash flagging of every
+// pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the to-date.
 ProcessSteps describedSteps();
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 // The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a
 // number of statements that does not grow with the number of pairs.
 ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
-ProcessSteps stepsFor(session::Engine engine);
+// The engine's steps; 'afterMarking', where given, runs between the marking and the pairs (a report's read
+// of the rows the marking flagged).
+ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
+                      flagging::BatchLimits limits = {});
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.
 //

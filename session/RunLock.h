@@ -1,28 +1,40 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/FileIdentity.h"
 
 #include <QString>
 #include <memory>
 
 namespace brenvik::session {
 
-// One run at a time on an embedded database: an OS lock (flock) on the file DATABASE.lock beside it,
-// which holds the holder's process ID and start time. The OS releases it when the process ends, however
-// it ends, so a crashed run leaves no stale lock. The database file itself is never opened for it: that
-// would drop SQLite's own locks on it.
+// One run at a time on an embedded database: an OS lock (flock) on the database file itself, so that every
+// name that reaches the file (a hard link, a symlink, a relative path) meets the same lock, and no side file
+// can be deleted to get round it. The OS releases it when the process ends, however it ends: a crashed run
+// leaves no stale lock.
+//
+// SQLite keeps POSIX locks on the file, and closing any descriptor of the file in this process would drop
+// them all. So the descriptor a lock is taken on is opened once per file (device and inode) and stays open
+// for the life of the process: a lock is let go by unlocking, never by closing.
 class RunLock {
 public:
     // Throws DbError "Another run is working on DATABASE (process ID N, started HH:MM:SS)" when another
-    // holds it, or when the lock file cannot be opened.
+    // run, in this process or another, holds it, or when the file cannot be opened.
     explicit RunLock(const QString& databasePath);
     ~RunLock();
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
 
-    static QString lockFilePath(const QString& databasePath);
+    // Throws DbError when the path no longer names the file locked (deleted, or another put in its place):
+    // the work done is then in no file anyone will find, and the run must not report success.
+    void requireFileInPlace() const;
+
+    // The process that holds the run lock of the file the path names, or 0.
+    static qint64 holderOf(const QString& databasePath);
 
 private:
+    QString path_;
+    db::FileIdentity key_{};
     int fd_ = -1;
 };
 

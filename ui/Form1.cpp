@@ -1,6 +1,7 @@
 #include "ui/Form1.h"
 
 #include "db/DbError.h"
+#include "runs/RunRecorder.h"
 #include "session/Connect.h"
 #include "ui/CheckDate.h"
 #include "ui/DateBox.h"
@@ -154,7 +155,7 @@ void Form1::Command5_Click() {
         if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
             Label3->setToolTip(CON1->description()); // the caption stays "Form1"
-            connectedTo_ = {target.dataSource.trimmed(), target.userId};
+            connectedTo_ = {runs::dataSourceName(target.source), target.userId};
         }
     } catch (const db::DbError& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);

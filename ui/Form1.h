@@ -19,7 +19,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace brenvik::process {
-struct RunReport;
+struct ProcessFigures;
 }
 
 namespace brenvik::ui {
@@ -117,7 +117,7 @@ protected:
 
 private:
     void createControls();
-    void showReport(const process::RunReport& report);
+    void showFigures(const process::ProcessFigures& figures);
 
     MessageBoxSink messageBoxes_;
     MessageSink* messages_;
@@ -130,7 +130,7 @@ private:
     bool processRunning_ = false;
     bool stopAfterPair_ = false;
     bool closeAfterRun_ = false;
-    // The data source and user ID of CON1, for the run log.
+    // The data source (as the run log names it) and user ID of CON1.
     struct ConnectedTo {
         QString dataSource;
         QString userId;

@@ -1,10 +1,7 @@
 // The click of "Process": the Process run over CON1, shown on the window as it goes.
-#include "audit/ProcessRunRecord.h"
-#include "audit/ReportingRun.h"
 #include "db/DbError.h"
-#include "process/ProcessRun.h"
 #include "process/RunDates.h"
-#include "process/RunReport.h"
+#include "runs/ProcessRunner.h"
 #include "session/Settings.h"
 #include "ui/Form1.h"
 #include "ui/PacedPainting.h"
@@ -105,42 +102,39 @@ void Form1::Command1_Click() {
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
     WindowProgress progress(*this, stopAfterPair_);
-    audit::ProcessRunRecord record(connectedTo_.dataSource, connectedTo_.userId, fromDate, toDate,
-                                   audit::reportFolderSetting(), engine == session::Engine::Bulk);
-    audit::ReportedRun reported(record.report(), progress);
-    process::RunContext run(*CON1, fromDate, toDate, reported.observer());
-    reported.attach(run);
-    run.flagging.reportTag = [this] { return reportTag(); };
-    run.flagging.statementBuilt = [this](const QString& sql) { SqlText = sql; };
+    runs::ProcessRequest request{
+        {QStringLiteral("window process"), connectedTo_.dataSource, connectedTo_.userId},
+        fromDate,
+        toDate,
+        engine,
+        runs::reportFolderPaths(toDate)};
+    request.reportTag = [this] { return reportTag(); };
+    request.statementBuilt = [this](const QString& sql) { SqlText = sql; };
+    runs::ProcessOutcome outcome = runs::runProcess(
+        request, [this]() -> db::Connection& { return *CON1; }, progress);
     QString text = QLatin1String(process::successMessage);
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
-    QString failure;
-    try {
-        const process::ProcessSummary summary =
-            process::ProcessRun(reported.steps(process::stepsFor(engine))).run(run);
-        if (!summary.stopped)
-            showReport(process::reportRun(*CON1, run));
-        if (summary.stopped) {
-            text = QStringLiteral(
-                       "The Process run was stopped after %1 of %2 pairs: no archive table was written.")
-                       .arg(summary.pairsFlagged + summary.pairsSkipped)
-                       .arg(summary.pairsListed);
-            title.clear();
-            icon = MessageIcon::Warning;
-        }
-    } catch (const db::DbError& error) {
-        text = error.message();
-        failure = text;
+    switch (outcome.ending) {
+    case runs::Ending::Finished:
+        showFigures(*outcome.figures);
+        break;
+    case runs::Ending::Stopped:
+        text = QStringLiteral("The Process run was %1.").arg(outcome.stoppedText());
         title.clear();
         icon = MessageIcon::Warning;
+        break;
+    case runs::Ending::Failed:
+        text = outcome.failure->message();
+        title.clear();
+        icon = MessageIcon::Warning;
+        break;
     }
-    // Neither a report nor a log line that cannot be written changes what the run did.
-    const QStringList notWritten = record.finish(run.summary, failure);
+    const QStringList notWritten = outcome.notWritten.lines();
     for (const QString& problem : notWritten)
         QTextStream(stderr) << problem << "\n";
-    rs = std::move(run.results); // the run's result set, as the run left it
-    progress.endPainting();      // the last pair on show before any message box opens
+    rs = std::move(outcome.results); // the run's result set, as the run left it
+    progress.endPainting();          // the last pair on show before any message box opens
     endRunOnUnexpectedError.dismiss();
     endRun();
     messages().show(text, title, icon);
@@ -150,9 +144,9 @@ void Form1::Command1_Click() {
         close();
 }
 
-void Form1::showReport(const process::RunReport& report) {
-    runSummary_->setText(process::reportBrief(report));
-    runSummary_->setToolTip(process::reportText(report).trimmed());
+void Form1::showFigures(const process::ProcessFigures& figures) {
+    runSummary_->setText(process::figuresBrief(figures));
+    runSummary_->setToolTip(process::figuresText(figures).trimmed());
 }
 
 // Closing the window during a run would pull the connection from under it: ask to stop after the current

@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteBackend.h"
 
 #include "db/DbError.h"
+#include "db/FileIdentity.h"
 #include "db/sqlite/Checkpointer.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <sqlite3.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace brenvik::db::sqlite {
 
@@ -40,20 +40,6 @@ Value columnValue(sqlite3_stmt* statement, int column) {
     default:
         return Value();
     }
-}
-
-// Which file a path names: its device and inode, or nothing when there is none.
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-std::optional<FileIdentity> identityOf(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 // The database file and the -wal and -shm files beside it, as they were when the connection opened them.

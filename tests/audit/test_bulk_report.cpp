@@ -94,8 +94,9 @@ QStringList buildBook(test::TestDatabase& scratch, Book book, quint32 seed, cons
     return QStringList{command[0], "--data-source", path} << command.mid(1);
 }
 
-// The report and the matches of a Process run made here, with the steps given, on the database at 'path'.
-QPair<QByteArray, QByteArray> reportedRun(const QString& path, process::ProcessSteps steps) {
+// The report and the matches of a Process run made here, with the engine given, on the database at 'path'.
+QPair<QByteArray, QByteArray> reportedRun(const QString& path, session::Engine engine,
+                                          flagging::BatchLimits limits = {}) {
     QBuffer report, matches;
     report.open(QIODevice::WriteOnly);
     matches.open(QIODevice::WriteOnly);
@@ -107,7 +108,7 @@ QPair<QByteArray, QByteArray> reportedRun(const QString& path, process::ProcessS
         audit::ReportedRun reported(&runReport, silent);
         process::RunContext context(connection, "01-04-2022", "30-04-2022", reported.observer());
         reported.attach(context);
-        process::ProcessRun(reported.steps(std::move(steps))).run(context);
+        process::ProcessRun(process::stepsFor(engine, reported.readStep(), limits)).run(context);
         if (!runReport.ok())
             return {};
     }
@@ -186,8 +187,8 @@ private slots:
         for (const QString engine : {"described", "bulk"}) {
             const QString copy = scratch.folder() + '/' + engine + ".db";
             QVERIFY(copyDatabase(sample, copy));
-            files[engine] = reportedRun(copy, engine == "bulk" ? process::bulkSteps({800, 3600 * 1000})
-                                                               : process::describedSteps());
+            files[engine] = engine == "bulk" ? reportedRun(copy, session::Engine::Bulk, {800, 3600 * 1000})
+                                             : reportedRun(copy, session::Engine::Described);
         }
         QVERIFY(files["described"].first.count('\n') > 10);
         QVERIFY(files["described"].second.count('\n') > 5);

@@ -1,6 +1,6 @@
 // What a Process run from the window leaves besides its flags: its line in the run log, and its report
 // in the folder the setting report/folder names.
-#include "audit/ProcessRunRecord.h"
+#include "runs/RunRecorder.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
 #include "support/CsvReader.h"

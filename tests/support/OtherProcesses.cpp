@@ -72,10 +72,7 @@ QString sqlite3(const QString& databasePath, const QString& sql) {
 }
 
 qint64 runLockHolder(const QString& databasePath) {
-    QFile file(session::RunLock::lockFilePath(databasePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return file.readAll().split(' ').value(0).toLongLong();
+    return session::RunLock::holderOf(databasePath);
 }
 
 } // namespace brenvik::test

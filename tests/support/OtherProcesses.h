@@ -51,7 +51,7 @@ BrenvikResult runBrenvik(const QStringList& args);
 // The sqlite3 tool on a file with one SQL text: its output and errors, trimmed.
 QString sqlite3(const QString& databasePath, const QString& sql);
 
-// The process ID written into a database's run lock file, or 0.
+// The process that holds a database's run lock, or 0.
 qint64 runLockHolder(const QString& databasePath);
 
 } // namespace brenvik::test

@@ -1,7 +1,7 @@
 // After a Process run the window shows what the run did where the progress bar was, until the next run:
 // the figures in brief, the whole report as the tooltip.
 #include "db/sqlite/SqliteBackend.h"
-#include "process/RunReport.h"
+#include "process/ProcessFigures.h"
 #include "process/TradeMaster.h"
 #include "support/RecordingMessages.h"
 #include "ui/Form1.h"
@@ -84,12 +84,12 @@ private slots:
     // The brief fits its place on the window with counts of eight digits (a book of ten million rows).
     void briefFitsItsPlace() {
         ui::Form1 window;
-        process::RunReport report;
+        process::ProcessFigures report;
         report.run = {12345678, 12345678, 12345678, 12345678, 12345678, false, "SYSADM.TRN_JDFLAG2_30042022"};
         report.flags = {12345678, 12345678, 12345678, 12345678};
         report.notTaken = {12345678, 12345678};
         const QFontMetrics metrics(window.runSummary()->font());
-        const QStringList lines = process::reportBrief(report).split('\n');
+        const QStringList lines = process::figuresBrief(report).split('\n');
         QVERIFY(lines.size() * metrics.lineSpacing() <= window.runSummary()->height());
         for (const QString& line : lines)
             QVERIFY2(metrics.horizontalAdvance(line) <= window.runSummary()->width(),

@@ -1,0 +1,83 @@
+#include "process/ProcessFigures.h"
+
+namespace brenvik::process {
+
+namespace {
+
+QVariant count(auto n) {
+    return QVariant::fromValue(static_cast<qint64>(n));
+}
+
+// The figures in the text summary's order; the flags and the trades not taken where they were read.
+std::vector<FigureItem> itemsOf(const ProcessSummary& run, const StagedFlags* flags,
+                                const TradesNotTaken* notTaken, quint64 statementsSent) {
+    std::vector<FigureItem> items{
+        {"pairsMarkedWhole", QStringLiteral("Pairs marked whole 'DL' (sum zero)"), count(run.groupsMarked)},
+        {"pairsListed", QStringLiteral("Pairs listed"), count(run.pairsListed)},
+        {"pairsFlagged", QStringLiteral("Pairs flagged"), count(run.pairsFlagged)},
+        {"pairsSkipped", QStringLiteral("Pairs skipped (NULL client code or scrip)"),
+         count(run.pairsSkipped)}};
+    if (flags)
+        items.insert(items.end(),
+                     {{"rowsDL", QStringLiteral("Rows flagged 'DL'"), count(flags->DL)},
+                      {"rowsSP", QStringLiteral("Rows flagged 'SP'"), count(flags->SP)},
+                      {"rowsNN", QStringLiteral("Rows flagged 'NN'"), count(flags->NN)},
+                      {"rowsUnflagged", QStringLiteral("Rows left unflagged"), count(flags->unflagged)}});
+    items.push_back({"rowsCut", QStringLiteral("Rows cut"), count(run.legsCut)});
+    if (notTaken)
+        items.insert(
+            items.end(),
+            {{"tradesClientNotInPartymst", QStringLiteral("Trades not taken, client missing from partymst"),
+              count(notTaken->clientNotInPartymst)},
+             {"tradesFundFlagNotY", QStringLiteral("Trades not taken, fund flag not 'Y'"),
+              count(notTaken->fundFlagNotY)}});
+    if (flags)
+        items.push_back({"archiveTable", QStringLiteral("Archive table"), run.archiveTable});
+    items.push_back({"statementsSent", QStringLiteral("Statements sent"), count(statementsSent)});
+    return items;
+}
+
+} // namespace
+
+ProcessFigures readProcessFigures(db::Connection& connection, RunContext& context) {
+    ProcessFigures figures;
+    figures.run = context.summary;
+    RunContext::ReadsAside& aside = context.aside;
+    figures.flags =
+        aside.stagedFlags.asked() ? takeStagedFlags(aside.stagedFlags) : countStagedFlags(connection);
+    figures.notTaken = aside.notTaken.clientNotInPartymst.asked()
+                           ? takeTradesNotTaken(aside.notTaken)
+                           : countTradesNotTaken(connection, context.fromDate, context.toDate);
+    figures.statementsSent = connection.statementsSent();
+    return figures;
+}
+
+std::vector<FigureItem> figureItems(const ProcessFigures& figures) {
+    return itemsOf(figures.run, &figures.flags, &figures.notTaken, figures.statementsSent);
+}
+
+std::vector<FigureItem> figureItems(const ProcessSummary& run, quint64 statementsSent) {
+    return itemsOf(run, nullptr, nullptr, statementsSent);
+}
+
+QString figuresText(const ProcessFigures& figures) {
+    QString text;
+    for (const FigureItem& item : figureItems(figures))
+        text +=
+            (item.label + QStringLiteral(": ")).leftJustified(24) + item.value.toString() + QLatin1Char('\n');
+    return text + QLatin1String(successMessage) + QLatin1Char('\n');
+}
+
+QString figuresBrief(const ProcessFigures& figures) {
+    const ProcessSummary& run = figures.run;
+    return QStringLiteral("Pairs flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n"
+                          "Trades not taken: client missing from partymst %5, fund flag not 'Y' %6")
+        .arg(run.pairsFlagged)
+        .arg(run.groupsMarked)
+        .arg(run.pairsSkipped)
+        .arg(run.legsCut)
+        .arg(figures.notTaken.clientNotInPartymst)
+        .arg(figures.notTaken.fundFlagNotY);
+}
+
+} // namespace brenvik::process

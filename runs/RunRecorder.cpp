@@ -1,0 +1,115 @@
+#include "runs/RunRecorder.h"
+
+#include "db/DbError.h"
+#include "process/RunDates.h"
+#include "session/Connect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace brenvik::runs {
+
+namespace {
+
+audit::RunRecord recordOf(RunOrigin origin, const QString& dates, session::Engine engine) {
+    audit::RunRecord record;
+    record.command = std::move(origin.command);
+    record.dataSource = std::move(origin.dataSource);
+    record.databaseUser = std::move(origin.databaseUser);
+    record.dates = dates;
+    record.engine = engineName(engine);
+    return record;
+}
+
+std::unique_ptr<util::WholeFile> opened(const QString& path) {
+    return path.isEmpty() ? nullptr : std::make_unique<util::WholeFile>(path);
+}
+
+QIODevice* deviceOf(const std::unique_ptr<util::WholeFile>& file) {
+    return file ? file->device() : nullptr;
+}
+
+const char* outcomeOf(Ending ending) {
+    switch (ending) {
+    case Ending::Finished:
+        return audit::outcomeSuccess;
+    case Ending::Stopped:
+        return audit::outcomeStopped;
+    case Ending::Failed:
+        break;
+    }
+    return audit::outcomeFailed;
+}
+
+} // namespace
+
+QString dataSourceName(const db::ResolvedDataSource& source) {
+    return source.kind == db::ResolvedDataSource::Kind::Odbc
+               ? source.odbcName
+               : QFileInfo(source.embeddedPath).absoluteFilePath();
+}
+
+QString dataSourceName(const QString& typed) {
+    try {
+        return dataSourceName(session::connectTarget(typed).source);
+    } catch (const db::DbError&) {
+        return typed.trimmed();
+    }
+}
+
+QString engineName(session::Engine engine) {
+    return engine == session::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+}
+
+QString reportFolderSetting() {
+    const QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenvik"),
+                          QStringLiteral("brenvik"));
+    return store.value(QStringLiteral("report/folder")).toString();
+}
+
+QString reportFileName(const QString& toDate, const QDateTime& time) {
+    return QStringLiteral("report-%1-%2.csv")
+        .arg(process::archiveDigits(toDate), time.toString("yyyyMMdd-HHmmss"));
+}
+
+ReportPaths reportFolderPaths(const QString& toDate) {
+    const QString folder = reportFolderSetting();
+    if (folder.isEmpty())
+        return {};
+    return {QDir(folder).filePath(reportFileName(toDate, QDateTime::currentDateTime())), {}};
+}
+
+RunRecorder::RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine,
+                         const ReportPaths& paths, audit::RunReport::Segment segment, const QString& fromDate,
+                         const QString& toDate)
+    : timer_(recordOf(std::move(origin), dates, engine))
+    , reportFile_(opened(paths.report))
+    , matchesFile_(opened(paths.matches)) {
+    if (deviceOf(reportFile_) || deviceOf(matchesFile_))
+        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate, deviceOf(reportFile_),
+                                                     deviceOf(matchesFile_));
+}
+
+QStringList NotWritten::lines() const {
+    return runLog.isEmpty() ? files : files + QStringList{runLog};
+}
+
+NotWritten RunRecorder::finish(Ending ending, const QJsonObject& figures, const QString& failure) {
+    NotWritten problems;
+    // The lines still being written first; a file whose rows could not be read is not put in place.
+    const std::optional<QString> unread = report_ ? report_->finish() : std::nullopt;
+    for (const auto& [file, what] : {std::pair{reportFile_.get(), "The report was"},
+                                     std::pair{matchesFile_.get(), "The matches were"}}) {
+        if (!file)
+            continue;
+        if (const auto problem = unread ? unread : file->commit())
+            problems.files.append(QStringLiteral("%1 not written: %2").arg(QLatin1String(what), *problem));
+    }
+    if (const auto problem = timer_.finish(QString::fromLatin1(outcomeOf(ending)), figures, failure))
+        problems.runLog =
+            QStringLiteral("The run log was not written (%1); the run itself is not affected.").arg(*problem);
+    return problems;
+}
+
+} // namespace brenvik::runs

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "audit/ReportingRun.h"
+#include "audit/RunLog.h"
+#include "audit/RunReport.h"
+#include "db/DataSource.h"
+#include "session/Settings.h"
+#include "util/WholeFile.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace brenvik::runs {
+
+// How a run ended.
+enum class Ending { Finished, Stopped, Failed };
+
+// Who started a run and on what, as the run log keeps it (never a password).
+struct RunOrigin {
+    QString command;      // "process", "window process", "flag-derivatives", ...
+    QString dataSource;   // dataSourceName()
+    QString databaseUser; // the database user ID
+};
+
+// A data source as the run log and the summaries name it: the ODBC data source's name, or the embedded
+// database file's absolute path, however it was typed.
+QString dataSourceName(const db::ResolvedDataSource& source);
+// The same for a name as typed; a name that cannot be resolved is given trimmed.
+QString dataSourceName(const QString& typed);
+
+// "described" or "bulk".
+QString engineName(session::Engine engine);
+
+// The files a run writes as it goes; an empty path for one not asked for.
+struct ReportPaths {
+    QString report;
+    QString matches;
+};
+
+// The window's report: a file in the folder the setting report/folder names, called after the to-date and
+// the time now; none when the setting is empty.
+ReportPaths reportFolderPaths(const QString& toDate);
+QString reportFolderSetting();
+QString reportFileName(const QString& toDate, const QDateTime& time);
+
+// What of a run's files and log line could not be written, one line each. A run log line that cannot be
+// written is said, and changes nothing else; a missing file fails a command.
+struct NotWritten {
+    QStringList files;
+    QString runLog;
+    QStringList lines() const;
+};
+
+// What a run leaves besides its flags: the report and the matches where asked for, written whole or not
+// at all when it ends, and its line in the run log. The run's time starts when this is made.
+class RunRecorder {
+public:
+    RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine, const ReportPaths& paths,
+                audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
+    // Null when no file was asked for or none could be opened.
+    audit::RunReport* report() { return report_.get(); }
+    // Puts the files in place, then appends the line; returns what could not be written.
+    NotWritten finish(Ending ending, const QJsonObject& figures, const QString& failure);
+    // The line as appended (its times set by finish()).
+    const audit::RunRecord& record() const { return timer_.record(); }
+
+private:
+    audit::RunTimer timer_;
+    std::unique_ptr<util::WholeFile> reportFile_;
+    std::unique_ptr<util::WholeFile> matchesFile_;
+    std::unique_ptr<audit::RunReport> report_;
+};
+
+} // namespace brenvik::runs
