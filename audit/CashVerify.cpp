@@ -3,6 +3,7 @@
 #include "db/DbError.h"
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
+#include "flagging/Segment.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
 
@@ -80,6 +81,7 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     }
     // The legs: the unflagged (type DL) rows in trade-date order, one per date and side; a buy whose staged
     // market rate is 0 or NULL counts in no total.
+    const flagging::Segment segment = flagging::cashSegment();
     std::vector<Expected*> legRows;
     std::vector<flagging::RowRead> reads;
     std::size_t i = 0;
@@ -88,10 +90,12 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
         if (row.type != QLatin1String(flag::DL))
             continue;
         legRows.push_back(&e);
-        reads.push_back({row.quantity, row.rated != 0});
+        reads.push_back({row.quantity, segment.rateZeroBuysCount || row.rated != 0});
     }
     if (legRows.empty())
         return expected; // only 'NN' rows: never listed
+    const QString offset = QString::fromLatin1(segment.flags.offset);
+    const QString open = QString::fromLatin1(segment.flags.open);
     const flagging::GroupInputs legs = flagging::inputsOf(reads);
     const flagging::GroupFates fates = flagging::fatesOf(legs.inputs, flagging::decideMatch(legs.inputs));
     std::vector<Expected> remainders;
@@ -103,15 +107,14 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
             case flagging::Fate::Cut:
                 leg.quantity = fates.cut->matchedPart;
                 leg.id = rows::stagedId(leg.date, leg.kind, leg.quantity);
-                leg.flag = QString::fromLatin1(flag::DL);
-                remainders.push_back(
-                    {{}, leg.date, {}, true, fates.cut->excess, QString::fromLatin1(flag::SP)});
+                leg.flag = offset;
+                remainders.push_back({{}, leg.date, {}, true, fates.cut->excess, open});
                 break;
             case flagging::Fate::Offset:
-                leg.flag = QString::fromLatin1(flag::DL);
+                leg.flag = offset;
                 break;
             case flagging::Fate::Open:
-                leg.flag = QString::fromLatin1(flag::SP);
+                leg.flag = open;
                 break;
             case flagging::Fate::Untouched:
                 break;

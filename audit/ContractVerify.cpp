@@ -4,6 +4,7 @@
 #include "db/Quoting.h"
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
+#include "flagging/Segment.h"
 
 #include <algorithm>
 #include <map>
@@ -12,7 +13,6 @@ namespace brenvik::audit {
 
 namespace {
 
-namespace flag = flagging::names::flag;
 using rows::Expected;
 using rows::Row;
 
@@ -31,7 +31,8 @@ int tieRank(const Leg& leg) {
         return 1;
     if (leg.row->flag.isNull())
         return 3;
-    return leg.row->flag.toText() == QLatin1String(flag::NN) ? 0 : 2;
+    static const QString offset = QString::fromLatin1(flagging::contractSegment().flags.offset);
+    return leg.row->flag.toText() == offset ? 0 : 2;
 }
 
 std::vector<Row> readContracts(db::Connection& connection, const QString& table) {
@@ -122,13 +123,14 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
         }
     const flagging::GroupInputs inputs = flagging::inputsOf(reads);
     const flagging::GroupFates fates = flagging::fatesOf(inputs.inputs, flagging::decideMatch(inputs.inputs));
-    const auto flagOf = [](flagging::Fate fate) {
+    const flagging::GroupFlags codes = flagging::contractSegment().flags;
+    const auto flagOf = [&codes](flagging::Fate fate) {
         switch (fate) {
         case flagging::Fate::Offset:
         case flagging::Fate::Cut:
-            return QString::fromLatin1(flag::NN);
+            return QString::fromLatin1(codes.offset);
         case flagging::Fate::Open:
-            return QString::fromLatin1(flag::DL);
+            return QString::fromLatin1(codes.open);
         case flagging::Fate::Untouched:
             break;
         }

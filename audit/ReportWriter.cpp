@@ -24,8 +24,12 @@ QStringList header(ReportSegment segment) {
 
 } // namespace
 
+flagging::Segment segmentOf(ReportSegment segment) {
+    return segment == ReportSegment::Cash ? flagging::cashSegment() : flagging::contractSegment();
+}
+
 GroupRows::GroupRows(ReportSegment segment)
-    : keyColumns_(segment == ReportSegment::Cash ? 2 : 4) {}
+    : keyColumns_(static_cast<int>(segmentOf(segment).keyColumns.size())) {}
 
 QString GroupRows::keyText(const std::vector<db::Value>& key) {
     QString result;
@@ -59,6 +63,7 @@ std::vector<GroupRows::Row> GroupRows::take(const std::vector<db::Value>& key) {
 ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
                            QIODevice* matches)
     : segment_(segment)
+    , rateZeroBuysCount_(segmentOf(segment).rateZeroBuysCount)
     , fromDate_(std::move(fromDate))
     , toDate_(std::move(toDate)) {
     if (report) {
@@ -199,7 +204,7 @@ void ReportWriter::decided(const flagging::GroupDecision& decision) {
     std::vector<MatchLeg> buyLegs = matchLegs(decision.buyRows, inputs.buys, decision.buyDetails);
     std::vector<MatchLeg> sellLegs = matchLegs(decision.sellRows, inputs.sells, decision.sellDetails);
     Counted counted = Counted::all(inputs);
-    if (segment_ == ReportSegment::Cash) // the cash buy total leaves out legs at market rate 0 or NULL
+    if (!rateZeroBuysCount_) // the cash buy total leaves out legs at market rate 0 or NULL
         for (std::size_t i = 0; i < buyLegs.size(); ++i)
             if (buyLegs[i].detail)
                 counted.buys[i] = nonZeroRate(buyLegs[i].detail->rate);

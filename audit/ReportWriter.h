@@ -3,6 +3,7 @@
 #include "audit/LegDetails.h"
 #include "audit/LegShares.h"
 #include "flagging/MatchingWalk.h"
+#include "flagging/Segment.h"
 #include "util/Csv.h"
 
 #include <QIODevice>
@@ -16,6 +17,8 @@ namespace brenvik::audit {
 
 // The report's segment: its groups are a client's scrip (cash) or a contract.
 enum class ReportSegment { Cash, Contract };
+// The segment's rules as the report takes them (the key, whether a buy at rate 0 counts).
+flagging::Segment segmentOf(ReportSegment segment);
 
 // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key, by group.
 class GroupRows {
@@ -94,6 +97,7 @@ private:
     void writeMarked(const std::vector<db::Value>& key);
 
     ReportSegment segment_;
+    bool rateZeroBuysCount_;
     QString fromDate_;
     QString toDate_;
     std::optional<util::CsvWriter> report_;

@@ -3,7 +3,6 @@
 #include "audit/RunLog.h"
 #include "db/DbError.h"
 #include "session/Connect.h"
-#include "session/RunLock.h"
 #include "util/Printable.h"
 
 #include <QFile>
@@ -74,8 +73,6 @@ std::vector<Forbidden> forbiddenFiles(const db::ResolvedDataSource& source) {
             files.push_back(
                 {placeOf(file), QStringLiteral("the database's own file %1").arg(util::printable(file))});
         }
-    const QString lock = session::RunLock::lockFilePath(source.embeddedPath);
-    files.push_back({placeOf(lock), QStringLiteral("the database's run lock %1").arg(util::printable(lock))});
     return files;
 }
 

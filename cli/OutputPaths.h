@@ -20,7 +20,7 @@ struct OutputPath {
 
 // Why the outputs may not be written, as "Refused --OPTION PATH: REASON; nothing was written"; nullopt
 // when each is a new or a regular file that is none of the embedded database, its -wal, -shm or -journal
-// file, its run lock, the run log, or another of the outputs. Files are compared by device and inode
+// file, the run log, or another of the outputs. Files are compared by device and inode
 // where they exist (symbolic links followed), by canonical folder and name where they do not yet. A path
 // that leads through a symbolic link in its last part is refused for a file put in place by a rename: the
 // rename would replace the link, not the file it leads to. A path whose folder does not exist is left to

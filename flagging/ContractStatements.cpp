@@ -1,7 +1,7 @@
 #include "flagging/ContractStatements.h"
 
 #include "db/Quoting.h"
-#include "flagging/Names.h"
+#include "flagging/Segment.h"
 
 namespace brenvik::flagging {
 
@@ -100,29 +100,8 @@ void insertContractRemainder(const FlaggingContext& context, const QString& tabl
 
 BulkSegment contractBulkSegment(const QString& table, const ContractSplitPieces& pieces,
                                 const QString& tradeDate) {
-    namespace flag = flagging::names::flag;
     const QString& T = db::requireTableName(table);
-    const QString keys = QStringLiteral("clientcode,securityname,OPTIONTYPE,STRIKEPRICE");
-    // Over every trade date the unflagged rows; on one date every row, as after the reset D0.
-    const QString rows = tradeDate.isNull()
-                             ? QStringLiteral("jdflag1 IS NULL")
-                             : "trade_date=to_date(" + db::quotedLiteral(tradeDate) + ",'dd-mm-yyyy')";
-    BulkSegment segment;
-    const auto legs = [&](const QString& details) {
-        return "select rowid," + keys + ",trn_qty,jdflag1,1" + details + " from SYSADM." + T + " where " +
-               rows + " order by " + keys + ",trade_date,rowid";
-    };
-    segment.legsQuery = legs({});
-    segment.legsQueryWithDetails = legs(QStringLiteral(",trade_date,tradeprice || ''"));
-    segment.keyColumns = 4;
-    segment.groupCount =
-        "select count(*) from (select distinct " + keys + " from SYSADM." + T + " where " + rows + ")";
-    segment.needsUnflaggedRow = tradeDate.isNull();
-    segment.flags = {flag::NN, flag::DL};
-    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
-    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
-    segment.remainderInsert = remainderInsert(T, "?", "?", "?", pieces);
-    return segment;
+    return bulkSegment(contractSegment(tradeDate), T, remainderInsert(T, "?", "?", "?", pieces));
 }
 
 QString contractContext(const QString& client, const QString& scrip, const QString& optionType,

@@ -3,7 +3,7 @@
 #include "db/DbError.h"
 #include "db/Quoting.h"
 #include "flagging/MatchingWalk.h"
-#include "flagging/Names.h"
+#include "flagging/Segment.h"
 
 namespace brenvik::flagging::cash {
 
@@ -148,11 +148,16 @@ const char* const splitTrd2Flag = " 'SP',TRN_orgclientid";
 
 } // namespace
 
+std::unique_ptr<GroupStatements> cashStatements(const FlaggingContext& context, const QString& table,
+                                                const QString& client, const QString& scrip) {
+    return std::make_unique<CashStatements>(context, table, client, scrip);
+}
+
 FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
                           const QString& scrip) {
-    CashStatements statements(context, table, client, scrip);
+    const auto statements = cashStatements(context, table, client, scrip);
     return flagGroup(context, table, QStringLiteral("flagging client %1, scrip %2").arg(client, scrip),
-                     statements);
+                     *statements);
 }
 
 void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
@@ -166,26 +171,8 @@ void CAP_SplitTrd(const FlaggingContext& context, const QString& table, const QS
 }
 
 BulkSegment cashBulkSegment(const QString& table) {
-    namespace flag = flagging::names::flag;
     const QString& T = db::requireTableName(table);
-    BulkSegment segment;
-    const auto legs = [&T](const QString& details) {
-        return "select rowid,trn_clientcd,trn_scrip,trn_qty,jdflag1,"
-               "case when TRN_MKTRATE <>0 then 1 else 0 end" +
-               details + " from SYSADM." + T +
-               " where jdflag1 is null or (jdflag1='DL' and TRN_MKTRATE <>0)"
-               " order by trn_clientcd,trn_scrip,TRN_DATE,rowid";
-    };
-    segment.legsQuery = legs({});
-    segment.legsQueryWithDetails = legs(QStringLiteral(",TRN_DATE,TRN_MKTRATE || ''"));
-    segment.keyColumns = 2;
-    segment.groupCount = "select count(*) from (select distinct trn_clientcd,trn_scrip from SYSADM." + T +
-                         " where jdflag1 is null)";
-    segment.flags = {flag::DL, flag::SP};
-    segment.flagUpdate = "update SYSADM." + T + " set jdflag1=? where rowid=?";
-    segment.cutUpdate = "update SYSADM." + T + " set jdflag1=?,trn_qty=? where rowid=?";
-    segment.remainderInsert = remainderInsert(T, "?", "?", "?", splitTrd2Flag);
-    return segment;
+    return bulkSegment(cashSegment(), T, remainderInsert(T, "?", "?", "?", splitTrd2Flag));
 }
 
 } // namespace brenvik::flagging::cash

@@ -3,6 +3,9 @@
 #include "db/Decimal.h"
 #include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
+#include "flagging/MatchingWalk.h"
+
+#include <memory>
 
 namespace brenvik::flagging::cash {
 
@@ -11,6 +14,10 @@ namespace brenvik::flagging::cash {
 // Atomic: every statement of the call takes effect, or none does.
 FlagOutcome cap_setBFlag2(const FlaggingContext& context, const QString& table, const QString& client,
                           const QString& scrip);
+
+// The statements cap_setBFlag2 sends for one client and scrip.
+std::unique_ptr<GroupStatements> cashStatements(const FlaggingContext& context, const QString& table,
+                                                const QString& client, const QString& scrip);
 
 // Insert the remainder row of a cut leg, flagged 'SP' (CAP_SplitTrd2) or 'DL' (CAP_SplitTrd).
 void CAP_SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,

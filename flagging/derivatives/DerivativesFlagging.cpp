@@ -102,15 +102,22 @@ FlagOutcome setBFlag2(const FlaggingContext& context, const QString& table, cons
     return flagGroup(context, table, contractContext(client, scrip, optionType, strike), statements);
 }
 
+std::unique_ptr<GroupStatements> datedStatements(const FlaggingContext& context, const QString& table,
+                                                 const QString& tradeDate, const QString& client,
+                                                 const QString& scrip, const QString& optionType,
+                                                 const QString& strike) {
+    return std::make_unique<DatedContractStatements>(
+        table, tradeDate, ContractKey::quoted(client, scrip, optionType, strike),
+        splitThrough(context, table, client, scrip, optionType, strike, &SplitTrd));
+}
+
 FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const QString& tradeDate,
                      const QString& client, const QString& scrip, const QString& optionType,
                      const QString& strike) {
-    DatedContractStatements statements(
-        table, tradeDate, ContractKey::quoted(client, scrip, optionType, strike),
-        splitThrough(context, table, client, scrip, optionType, strike, &SplitTrd));
+    const auto statements = datedStatements(context, table, tradeDate, client, scrip, optionType, strike);
     return flagGroup(context, table,
                      contractContext(client, scrip, optionType, strike) + QStringLiteral(" on ") + tradeDate,
-                     statements);
+                     *statements);
 }
 
 void SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,

@@ -3,6 +3,9 @@
 #include "db/Decimal.h"
 #include "flagging/BulkFlagging.h"
 #include "flagging/FlaggingContext.h"
+#include "flagging/MatchingWalk.h"
+
+#include <memory>
 
 namespace brenvik::flagging::derivatives {
 
@@ -15,6 +18,12 @@ FlagOutcome setBFlag2(const FlaggingContext& context, const QString& table, cons
 FlagOutcome setBFlag(const FlaggingContext& context, const QString& table, const QString& tradeDate,
                      const QString& client, const QString& scrip, const QString& optionType,
                      const QString& strike);
+
+// The statements setBFlag sends for the contract on one trade date.
+std::unique_ptr<GroupStatements> datedStatements(const FlaggingContext& context, const QString& table,
+                                                 const QString& tradeDate, const QString& client,
+                                                 const QString& scrip, const QString& optionType,
+                                                 const QString& strike);
 
 void SplitTrd2(const FlaggingContext& context, const QString& table, const QString& rowId,
                const db::Decimal& quantity, const QString& client, const QString& symbol,

@@ -1,5 +1,5 @@
 // The files a command writes beside the database (--trace, --report, --matches): a path that is the
-// database, one of its side files, its run lock, the run log, another output, or not a regular file is
+// database, one of its side files, the run log, another output, or not a regular file is
 // refused before anything is opened, and every file stays as it was.
 #include "support/BrenvikProcess.h"
 #include "support/OtherProcesses.h"
@@ -72,7 +72,7 @@ private slots:
         // What the folder holds first: "link NAME TARGET", "hard NAME TARGET", "fifo NAME",
         // "socket NAME", "device NAME" (a node of the null device: a run on a build that replaces it must not
         // spoil the system's), "file NAME", "folder NAME", "held" (another process holds the database open
-        // in a write, so its -wal and -shm are there), "ran" (a run went before: its lock file is there).
+        // in a write, so its -wal and -shm are there).
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QString>("refused"); // the output named in the message, and its path
         QTest::addColumn<QString>("reason");
@@ -105,16 +105,6 @@ private slots:
         QTest::newRow("report onto the rollback journal, not there yet")
             << derivatives << QStringList{"--report", "DB-journal"} << QStringList{} << "--report DB-journal"
             << database + "DB-journal";
-        QTest::newRow("report onto the run lock")
-            << process << QStringList{"--report", "DB.lock"} << QStringList{"ran"} << "--report DB.lock"
-            << "it is the database's run lock DB.lock";
-        QTest::newRow("trace onto the run lock")
-            << commodity << QStringList{"--trace", "DB.lock"} << QStringList{"ran"} << "--trace DB.lock"
-            << "it is the database's run lock DB.lock";
-        QTest::newRow("trace onto the run lock through a link")
-            << verify << QStringList{"--trace", "t.jsonl"} << QStringList{"ran", "link t.jsonl DB.lock"}
-            << "--trace t.jsonl"
-            << "it is the database's run lock DB.lock";
         QTest::newRow("verify's trace onto the write-ahead log")
             << verify << QStringList{"--trace", "DB-wal"} << QStringList{"held"} << "--trace DB-wal"
             << database + "DB-wal";
@@ -204,18 +194,9 @@ private slots:
                 file.write("the person's own file\n");
             } else if (words[0] == "held")
                 held = std::make_unique<test::HeldWriteLock>(database);
-            else if (words[0] == "ran") // a contract the table does not hold: the run changes nothing
-                QCOMPARE(test::runBrenvik({"flag-derivatives", "--data-source", database, "--table",
-                                           "DERIV_TRADES", "--client", "none", "--scrip", "none",
-                                           "--option-type", "CE", "--strike", "1"},
-                                          environment)
-                             .exitCode,
-                         0);
         }
         if (setup.contains("held"))
             QVERIFY(QFile::exists(database + "-wal") && QFile::exists(database + "-shm"));
-        if (setup.contains("ran"))
-            QVERIFY(QFile::exists(database + ".lock"));
         QStringList args = command + QStringList{"--data-source", database};
         for (qsizetype i = 0; i + 1 < outputs.size(); i += 2)
             args << outputs[i] << inFolder(outputs[i + 1]);
