@@ -1,6 +1,7 @@
 #include "process/RunContext.h"
 
 #include "process/RunDates.h"
+#include "session/RunLock.h"
 
 namespace brenvik::process {
 
@@ -16,6 +17,11 @@ void RunContext::openBuilt(const QString& sql) {
     if (flagging.statementBuilt)
         flagging.statementBuilt(sql);
     results = connection.query(sql);
+}
+
+void RunContext::requireDatabaseInPlace() const {
+    if (lockedFile)
+        session::requireSameFile(connection.databaseFile(), *lockedFile);
 }
 
 void RunContext::open(const QString& sql) {

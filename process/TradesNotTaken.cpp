@@ -18,9 +18,13 @@ qint64 count(db::PendingQuery& read, const QString& what) {
 TradesNotTakenReads askTradesNotTaken(db::Connection& connection, const QString& fromDate,
                                       const QString& toDate) {
     TradesNotTakenReads reads;
-    reads.clientNotInPartymst = connection.queryAside(
-        QStringLiteral("SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK T WHERE NOT EXISTS (SELECT 1 FROM "
-                       "SYSADM.partymst p WHERE p.par_code=T.TRN_CLIENTCD)"));
+    // All trades less those whose client is listed: an uncorrelated IN is read once into a lookup (SQLite
+    // keeps it as a temporary index, Oracle as a hash semi-join), where a NOT EXISTS against a client
+    // master without an index on par_code was one scan of partymst per trade. A NULL client is never
+    // IN the list, so it counts as missing, as with NOT EXISTS.
+    reads.clientNotInPartymst = connection.queryAside(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK) - (SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK T "
+        "WHERE T.TRN_CLIENTCD IN (SELECT p.par_code FROM SYSADM.partymst p)) FROM DUAL"));
     reads.fundFlagNotY = connection.queryAside(
         QStringLiteral("SELECT COUNT(*) FROM SYSADM.trnmast WHERE TRN_DATE >= TO_DATE('%1','DD-MM-YYYY') AND "
                        "TRN_DATE <= TO_DATE('%2','DD-MM-YYYY') AND (fund_flag IS NULL OR fund_flag <> 'Y')")

@@ -92,8 +92,9 @@ const QString archive = QStringLiteral(" CREATE TABLE  SYSADM.TRN_JDFLAG2_") + "
 
 // The report's reads, asked for on the embedded database as soon as their data is final (read beside the
 // later steps): the trades not taken once the snapshot is committed, the flags before the archive.
-const QString clientsMissing = "SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK T WHERE NOT EXISTS (SELECT 1 FROM "
-                               "SYSADM.partymst p WHERE p.par_code=T.TRN_CLIENTCD)";
+const QString clientsMissing =
+    "SELECT (SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK) - (SELECT COUNT(*) FROM SYSADM.TRNMAST_GREEK T WHERE "
+    "T.TRN_CLIENTCD IN (SELECT p.par_code FROM SYSADM.partymst p)) FROM DUAL";
 const QString fundFlagNotY = "SELECT COUNT(*) FROM SYSADM.trnmast WHERE TRN_DATE >= "
                              "TO_DATE('01-04-2022','DD-MM-YYYY') AND TRN_DATE <= "
                              "TO_DATE('30-04-2022','DD-MM-YYYY') AND (fund_flag IS NULL OR fund_flag <> 'Y')";
@@ -109,11 +110,11 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                                                      << QStringList{probe("TRNMAST_GREEK"),
                                                                     probe("TRNMAST_GREEK"),
                                                                     snapshot,
-                                                                    clientsMissing,
-                                                                    fundFlagNotY,
                                                                     stagingProbe,
                                                                     staging,
                                                                     stagingIndex,
+                                                                    clientsMissing,
+                                                                    fundFlagNotY,
                                                                     zeroSum,
                                                                     markPair,
                                                                     pairList,
@@ -126,12 +127,12 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        QStringLiteral(" drop  TABLE SYSADM.TRNMAST_GREEK "),
                        probe("TRNMAST_GREEK"),
                        snapshot,
-                       clientsMissing,
-                       fundFlagNotY,
                        stagingProbe,
                        QStringLiteral("DROP TABLE SYSADM.TRN_JDFLAG2"),
                        staging,
                        stagingIndex,
+                       clientsMissing,
+                       fundFlagNotY,
                        zeroSum,
                        markPair,
                        pairList,

@@ -38,6 +38,25 @@ private slots:
         QCOMPARE(database.connection().rowsChanged(), changedBefore);
     }
 
+    // A client master as a file may hold it, with no key: a code listed twice, a NULL code. Each trade
+    // counts once, and a trade with no client code is one whose client is missing.
+    void clientMasterWithoutAKeyCountsEachTradeOnce() {
+        test::TestDatabase database;
+        test::createTradeTables(database, {"A1", "B2"});
+        database.run({"INSERT INTO SYSADM.partymst (par_code) VALUES ('A1')",
+                      "INSERT INTO SYSADM.partymst (par_code) VALUES (NULL)"});
+        test::addTrades(database, {{"A1", "ZS", "04-04-2022", 100, "DL"},
+                                   {"A1", "ZS", "05-04-2022", -100, "DL"},
+                                   {"B2", "ZS", "04-04-2022", 10, "DL"},
+                                   {"C3", "ZS", "04-04-2022", 10, "DL"},
+                                   {"NOCLIENT", "ZS", "04-04-2022", 7, "DL"}});
+        database.run({"UPDATE SYSADM.trnmast SET TRN_CLIENTCD=NULL WHERE TRN_CLIENTCD='NOCLIENT'"});
+        database.connection().execute(process::statements::createSnapshot("01-04-2022", "30-04-2022"));
+        const process::TradesNotTaken counts =
+            process::countTradesNotTaken(database.connection(), "01-04-2022", "30-04-2022");
+        QCOMPARE(counts.clientNotInPartymst, 2); // C3's and the one with no client code
+    }
+
     void nothingLeftOutIsZero() {
         test::TestDatabase database;
         test::createTradeTables(database, {"A1"});
