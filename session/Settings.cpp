@@ -1,4 +1,4 @@
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include "db/DbError.h"
 
@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSettings>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 Settings Settings::load() {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenvik"),
@@ -41,7 +41,7 @@ std::optional<Engine> engineNamed(const QString& name) {
 Engine Settings::processEngine() const {
     if (const auto named = engineNamed(engine))
         return *named;
-    throw DbError(
+    throw db::DbError(
         QStringLiteral("The setting process/engine is \"%1\": it must be described or bulk").arg(engine));
 }
 
@@ -55,7 +55,7 @@ QString passwordFromEnvironment() {
     // A password is one short line: what lies past the first line end is not read.
     constexpr qint64 longestLine = 4096;
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError::badInput(
+        throw db::DbError::badInput(
             QStringLiteral("BRENVIK_PASSWORD_FILE: cannot read %1: %2").arg(path, file.errorString()));
     QByteArray line = file.readLine(longestLine);
     if (line.endsWith('\n'))
@@ -65,9 +65,9 @@ QString passwordFromEnvironment() {
     QString password = QString::fromUtf8(line);
     line.fill('\0');
     if (password.isEmpty())
-        throw DbError::badInput(
+        throw db::DbError::badInput(
             QStringLiteral("BRENVIK_PASSWORD_FILE: %1 holds no password on its first line").arg(path));
     return password;
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::session
