@@ -165,14 +165,6 @@ void flagOne(const ContractRequest& request, const flagging::FlaggingContext& co
     outcome.contractsFlagged = context.connection.rowsChanged() > 0 ? 1 : 0;
 }
 
-QString datesOf(const ContractRequest& request) {
-    if (!request.date.isNull())
-        return QStringLiteral("trade date ") + request.date;
-    if (request.tagFrom.isEmpty() && request.tagTo.isEmpty())
-        return QString();
-    return request.tagFrom + QLatin1Char('-') + request.tagTo;
-}
-
 // "1 row", "2 rows": the summary reads as an operator would write it.
 QString counted(qint64 count, const char* noun) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
@@ -213,9 +205,8 @@ QString ContractOutcome::failureNote() const {
 ContractOutcome runContracts(const ContractRequest& request, const ConnectionSource& connection,
                              ContractObserver& observer) {
     const bool oneDate = !request.date.isNull();
-    RunRecorder recorder(request.origin, datesOf(request), request.engine, request.files,
-                         audit::RunReport::Segment::Contract, oneDate ? request.date : request.tagFrom,
-                         oneDate ? request.date : request.tagTo);
+    RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
+                         oneDate ? request.date : request.tagFrom, oneDate ? request.date : request.tagTo);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();
     outcome.table = request.table;
