@@ -1,7 +1,7 @@
 #include "runs/ProcessRunner.h"
 
-#include "audit/ReportingRun.h"
 #include "process/ProcessRun.h"
+#include "runs/ReportedRun.h"
 
 namespace brenvik::runs {
 
@@ -33,7 +33,7 @@ ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource&
     ProcessOutcome outcome;
     db::Connection* over = nullptr;
     // In this order: the context's reads aside end before the report they may feed goes.
-    std::optional<audit::ReportedRun> reported;
+    std::optional<runs::ReportedRun> reported;
     std::optional<process::RunContext> context;
     try {
         over = &connection();

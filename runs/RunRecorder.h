@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audit/ReportingRun.h"
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
+#include "audit/WholeFile.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Settings.h"
