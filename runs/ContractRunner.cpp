@@ -99,7 +99,7 @@ public:
     void groupFinished() override { observer_.contractsDone(++decided_); }
     void groupsWritten(std::size_t done) override { outcome_.contractsFlagged = static_cast<qint64>(done); }
     bool wantsDecisions() const override { return report_ != nullptr; }
-    bool wantsLegs() const override { return report_->wantsLegDetails(); }
+    bool wantsMatches() const override { return report_->wantsMatches(); }
     void groupsReported(std::vector<flagging::ReportedGroup>& groups) override { report_->reported(groups); }
 
 private:
@@ -132,7 +132,7 @@ void flagEach(const ContractRequest& request, const flagging::FlaggingContext& c
     const ContractList list = contractsToFlag(context.connection, request.table, request.date);
     outcome.contractsListed = static_cast<qint64>(list.contracts.size());
     outcome.contractsSkipped = list.skipped;
-    if (report && report->wantsLegDetails())
+    if (report && report->wantsMatches())
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, nullptr));
     outcome.flaggingStarted = true;
     observer.contractsListed(list.contracts.size());
@@ -156,7 +156,7 @@ void flagEach(const ContractRequest& request, const flagging::FlaggingContext& c
 void flagOne(const ContractRequest& request, const flagging::FlaggingContext& context,
              audit::RunReport* report, ContractOutcome& outcome) {
     const ContractKey& contract = *request.contract;
-    if (report && report->wantsLegDetails())
+    if (report && report->wantsMatches())
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, &contract));
     if (report)
         report->beginGroup(keyOf(contract));

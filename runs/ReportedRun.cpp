@@ -22,7 +22,7 @@ public:
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
                            "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
-        if (report_.wantsLegDetails())
+        if (report_.wantsMatches())
             report_.readLegDetails(
                 context.connection,
                 QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
@@ -61,7 +61,7 @@ void ReportedRun::attach(process::RunContext& context) {
     context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>& groups) {
         report->reported(groups);
     };
-    context.flagging.decidedWithLegs = report_->wantsLegDetails();
+    context.flagging.wantsMatches = report_->wantsMatches();
 }
 
 } // namespace brenvik::runs
