@@ -62,9 +62,8 @@ std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bo
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))
         return QStringLiteral("Missing --table");
-    if (!db::isPlainIdentifier(parser.value(QStringLiteral("table"))))
-        return QStringLiteral(
-            "--table must be a plain table name (a letter, then letters, digits, _, $ or #)");
+    if (auto problem = tableOptionProblem(parser.value(QStringLiteral("table"))))
+        return problem;
     for (const QString& option : contractOptions) {
         if (all && parser.isSet(option))
             return QStringLiteral("--all takes the place of --%1").arg(option);
