@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/Settings.h"
 #include "flagging/BulkFlagging.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
+#include "session/Settings.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ namespace brenvik::process {
 using ProcessSteps = std::vector<std::unique_ptr<ProcessStep>>;
 
 // The Process run as the window and the process command know it: the dates checked, the run lock of an
-// embedded database taken (db/RunLock.h; held while the steps live), the trades' values checked there, the
+// embedded database taken (session/RunLock.h; held while the steps live), the trades' values checked there, the
 // snapshot of the period's trades with the staging table and its index (one change there: RebuiltTogether),
 // the counts of the trades not taken asked for, the whole-group marking, the cash flagging of every
 // pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the to-date.
@@ -24,7 +24,7 @@ ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
 // The engine's steps; 'afterMarking', where given, runs between the marking and the pairs (a report's read
 // of the rows the marking flagged).
-ProcessSteps stepsFor(db::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
+ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
                       flagging::BatchLimits limits = {});
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.

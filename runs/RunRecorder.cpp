@@ -1,8 +1,8 @@
 #include "runs/RunRecorder.h"
 
-#include "db/Connect.h"
 #include "db/DbError.h"
 #include "process/RunDates.h"
+#include "session/Connect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +13,7 @@ namespace brenvik::runs {
 namespace {
 
 audit::RunRecord recordOf(RunOrigin origin, const QString& fromDate, const QString& toDate,
-                          db::Engine engine) {
+                          session::Engine engine) {
     audit::RunRecord record;
     record.command = std::move(origin.command);
     record.dataSource = std::move(origin.dataSource);
@@ -24,11 +24,11 @@ audit::RunRecord recordOf(RunOrigin origin, const QString& fromDate, const QStri
     return record;
 }
 
-std::unique_ptr<audit::WholeFile> opened(const QString& path) {
-    return path.isEmpty() ? nullptr : std::make_unique<audit::WholeFile>(path);
+std::unique_ptr<util::WholeFile> opened(const QString& path) {
+    return path.isEmpty() ? nullptr : std::make_unique<util::WholeFile>(path);
 }
 
-QIODevice* deviceOf(const std::unique_ptr<audit::WholeFile>& file) {
+QIODevice* deviceOf(const std::unique_ptr<util::WholeFile>& file) {
     return file ? file->device() : nullptr;
 }
 
@@ -54,14 +54,14 @@ QString dataSourceName(const db::ResolvedDataSource& source) {
 
 QString dataSourceName(const QString& typed) {
     try {
-        return dataSourceName(db::connectTarget(typed).source);
+        return dataSourceName(session::connectTarget(typed).source);
     } catch (const db::DbError&) {
         return typed.trimmed();
     }
 }
 
-QString engineName(db::Engine engine) {
-    return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+QString engineName(session::Engine engine) {
+    return engine == session::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }
 
 QString reportFolderSetting() {
@@ -82,7 +82,7 @@ ReportPaths reportFolderPaths(const QString& toDate) {
     return {QDir(folder).filePath(reportFileName(toDate, QDateTime::currentDateTime())), {}};
 }
 
-RunRecorder::RunRecorder(RunOrigin origin, db::Engine engine, const ReportPaths& paths,
+RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
                          audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate)
     : timer_(recordOf(std::move(origin), fromDate, toDate, engine))
     , reportFile_(opened(paths.report))

@@ -2,10 +2,10 @@
 
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
-#include "audit/WholeFile.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
-#include "db/Settings.h"
+#include "session/Settings.h"
+#include "util/WholeFile.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,7 +36,7 @@ QString dataSourceName(const db::ResolvedDataSource& source);
 QString dataSourceName(const QString& typed);
 
 // "described" or "bulk".
-QString engineName(db::Engine engine);
+QString engineName(session::Engine engine);
 
 // The files a run writes as it goes; an empty path for one not asked for.
 struct ReportPaths {
@@ -63,7 +63,7 @@ struct NotWritten {
 class RunRecorder {
 public:
     // The dates are the report's and the run log's.
-    RunRecorder(RunOrigin origin, db::Engine engine, const ReportPaths& paths,
+    RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
                 audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
     // Null when no file was asked for or none could be opened.
     audit::RunReport* report() { return report_.get(); }
@@ -74,8 +74,8 @@ public:
 
 private:
     audit::RunTimer timer_;
-    std::unique_ptr<audit::WholeFile> reportFile_;
-    std::unique_ptr<audit::WholeFile> matchesFile_;
+    std::unique_ptr<util::WholeFile> reportFile_;
+    std::unique_ptr<util::WholeFile> matchesFile_;
     std::unique_ptr<audit::RunReport> report_;
 };
 

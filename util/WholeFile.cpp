@@ -1,6 +1,6 @@
-#include "audit/WholeFile.h"
+#include "util/WholeFile.h"
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 WholeFile::WholeFile(const QString& path)
     : path_(path)
@@ -13,4 +13,4 @@ std::optional<QString> WholeFile::commit() {
     return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());
 }
 
-} // namespace brenvik::audit
+} // namespace brenvik::util

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 // A file written whole or not at all: into a temporary file beside it, renamed by commit().
 class WholeFile {
@@ -22,4 +22,4 @@ private:
     bool opened_;
 };
 
-} // namespace brenvik::audit
+} // namespace brenvik::util
