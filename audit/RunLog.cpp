@@ -1,5 +1,7 @@
 #include "audit/RunLog.h"
 
+#include "db/Printable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,9 +150,20 @@ QString runsTable(const std::vector<RunRecord>& records) {
         QString last = figuresText(r.figures);
         if (!r.message.isEmpty())
             last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
-        rows.push_back({r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                        durationText(r.durationMs), r.command, r.dataSource, r.osUser, r.databaseUser,
-                        r.dates, r.engine, r.outcome, last});
+        QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                        durationText(r.durationMs),
+                        r.command,
+                        r.dataSource,
+                        r.osUser,
+                        r.databaseUser,
+                        r.dates,
+                        r.engine,
+                        r.outcome,
+                        last};
+        // What was typed (a data source, a user ID) reaches a terminal: its control characters as escapes.
+        for (QString& field : row)
+            field = db::printable(field);
+        rows.push_back(row);
     }
     std::vector<qsizetype> widths(header.size(), 0);
     for (const QStringList& row : rows)

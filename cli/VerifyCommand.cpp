@@ -2,6 +2,7 @@
 #include "audit/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "db/Printable.h"
 #include "db/Quoting.h"
 
 #include <QTextStream>
@@ -27,7 +28,7 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
     out << "Checked " << report.groupsChecked << " " << groupNoun << " and " << report.rowsChecked
         << " rows of " << what << ".\n";
     if (!report.note.isEmpty())
-        out << report.note << "\n";
+        out << db::printableMessage(report.note) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -37,7 +38,8 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
         out << ", the first " << differencesShown;
     out << ":\n";
     for (std::size_t i = 0; i < report.differences.size() && i < differencesShown; ++i) {
-        out << "  " << audit::differenceText(report.differences[i]) << "\n";
+        // The groups and rows are the table's own text: a client code may hold control characters.
+        out << "  " << db::printable(audit::differenceText(report.differences[i])) << "\n";
     }
 }
 
@@ -57,9 +59,9 @@ int runVerifyCommand(const QStringList& args) {
     if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
         return exitBadInput;
     const QString table = parser.value(QStringLiteral("table"));
-    if (parser.isSet(QStringLiteral("table")) && !db::isPlainIdentifier(table))
-        return reportBadInput(
-            QStringLiteral("--table must be a plain table name (a letter, then letters, digits, _, $ or #)"));
+    if (parser.isSet(QStringLiteral("table")))
+        if (const auto problem = tableOptionProblem(table))
+            return reportBadInput(*problem);
     try {
         CommandConnection opened = connect(parser);
         const audit::ReadOnlyReads readOnly(*opened.connection);

@@ -5,6 +5,9 @@
 #include "support/BrenvikProcess.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
 
@@ -133,6 +136,39 @@ private slots:
         QVERIFY(nothingSent(database));
     }
 
+    // The refusal says what a table name may be, its length limit included, before anything is opened.
+    void tableNameOutsideTheRuleIsRefusedWithTheRule_data() {
+        QTest::addColumn<QStringList>("command"); // "--data-source DATABASE --table NAME" follow
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said"); // after the rule
+        const QString longest = QString(128, QLatin1Char('T'));
+        QTest::newRow("verify, 129 characters") << QStringList{"verify"} << longest + "U"
+                                                << " (this one has 129)";
+        QTest::newRow("derivatives, 129 characters")
+            << QStringList{"flag-derivatives", "--all"} << longest + "U"
+            << " (this one has 129)";
+        QTest::newRow("commodity, 200 characters") << QStringList{"flag-commodity", "--all"}
+                                                   << QString(200, QLatin1Char('C')) << " (this one has 200)";
+        QTest::newRow("verify, a digit first") << QStringList{"verify"} << "1DERIV"
+                                               << "";
+    }
+
+    void tableNameOutsideTheRuleIsRefusedWithTheRule() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        test::TestDatabase database;
+        const QByteArray before = contentOf(database.path());
+        const test::BrenvikRun run =
+            test::runBrenvik(command + QStringList{"--data-source", database.path(), "--table", name});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0),
+                 "brenvik: --table must be a plain table name: a letter followed by letters, digits, _, $ or "
+                 "#, at most 128 characters" +
+                     said);
+        QCOMPARE(contentOf(database.path()), before);
+    }
+
     void controlCharactersAreEchoedEscaped_data() {
         QTest::addColumn<QStringList>("args"); // a known command gets "--data-source DATABASE" unless given
         QTest::addColumn<QString>("shown");
@@ -169,6 +205,48 @@ private slots:
         QVERIFY2(run.err.contains(shown), qPrintable(run.err));
         for (const QChar c : run.err)
             QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, qPrintable(run.err));
+    }
+
+    // Text the program did not take from the command line but shows on it: the run log's data source, a
+    // client code of the table verify checks.
+    void storedControlCharactersAreShownEscaped_data() {
+        QTest::addColumn<QStringList>("before"); // a command on the sample database DB
+        QTest::addColumn<QString>("tamper");     // SQL on it after that, through the sqlite3 tool
+        QTest::addColumn<QStringList>("command");
+        QTest::addColumn<QString>("shown");
+        const QString cut = "char(27) || '[2J' || char(13)";
+        const QStringList process{"process", "--from", "01-04-2022", "--to", "30-04-2022", "--data-source"};
+        QTest::newRow("runs: a data source typed with an escape and a bell")
+            << process + QStringList{"\x1b[31mX\x07"} << QString() << QStringList{"runs"} << "\\e[31mX\\x07";
+        QTest::newRow("verify: a staged client code")
+            << process + QStringList{"DB"}
+            << "update TRN_JDFLAG2 set TRN_CLIENTCD=TRN_CLIENTCD || " + cut + " where rowid=4"
+            << QStringList{"verify", "--data-source", "DB"} << "\\e[2J\\r/";
+        QTest::newRow("verify: a contract's client code")
+            << QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--data-source", "DB"}
+            << "update DERIV_TRADES set clientcode=clientcode || " + cut + " where rowid=4"
+            << QStringList{"verify", "--data-source", "DB", "--table", "DERIV_TRADES"} << "\\e[2J\\r/";
+    }
+
+    void storedControlCharactersAreShownEscaped() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, tamper);
+        QFETCH(QStringList, command);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", dir.filePath("state"));
+        const QString database = dir.filePath("F.db");
+        QCOMPARE(test::runBrenvik({"demo", "--data-source", database}, environment).exitCode, 0);
+        before.replaceInStrings(QRegularExpression("^DB$"), database);
+        command.replaceInStrings(QRegularExpression("^DB$"), database);
+        test::runBrenvik(before, environment);
+        if (!tamper.isEmpty())
+            QCOMPARE(QProcess::execute("sqlite3", {database, tamper}), 0);
+        const test::BrenvikRun run = test::runBrenvik(command, environment);
+        QVERIFY2(run.out.contains(shown), qPrintable(run.out));
+        for (const QChar c : run.out + run.err)
+            QVERIFY2(c == QLatin1Char('\n') || c.category() != QChar::Other_Control, qPrintable(run.out));
     }
 };
 
