@@ -404,13 +404,11 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing,
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 10000);
-    // A reader finds the file in WAL mode already: the writer set it. The writer's large sorts (the
-    // staging's grouping, its index) are shared out to worker threads: each takes a buffer of the page
-    // cache's size, a bounded cost that does not grow with the book.
+    // A reader finds the file in WAL mode already: the writer set it.
     const char* setup = role == Role::Reader
                             ? "PRAGMA foreign_keys=ON;"
                             : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
-                              "PRAGMA cache_size=-8192; PRAGMA threads=4;";
+                              "PRAGMA cache_size=-8192;";
     char* error = nullptr;
     if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK ||
         installOracleFunctions(db) != SQLITE_OK) {
