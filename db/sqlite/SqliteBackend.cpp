@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -140,7 +142,11 @@ public:
         , opened_(path_)
         , cache_(db)
         , role_(role)
-        , checkpointer_(std::move(checkpointer)) {}
+        , checkpointer_(std::move(checkpointer)) {
+        // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds.
+        if (role_ == Role::Writer)
+            sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
+    }
     ~SqliteBackend() override {
         const bool moved = fileMoved();
         checkpointer_.reset();
@@ -240,6 +246,12 @@ public:
     void rollbackToSavepoint(const QString& name) override { control("ROLLBACK TO " + name.toStdString()); }
     void releaseSavepoint(const QString& name) override { control("RELEASE " + name.toStdString()); }
 
+    // Not sqlite3_interrupt(): that would end a COMMIT under way too. The progress handler sees the flag
+    // from the next statement on, and on every one after it, until cleared.
+    void interrupt() override { interrupted_ = true; }
+    void clearInterrupt() override { interrupted_ = false; }
+    void holdInterrupts(bool hold) override { held_ += hold ? 1 : -1; }
+
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
     QString databaseFile() const override { return path_; }
     // Within a transaction a reader would not see what it has changed so far.
@@ -291,7 +303,15 @@ private:
         sqlite3_reset(statement);
     }
 
+    static int stopAsked(void* backend) {
+        const auto* self = static_cast<const SqliteBackend*>(backend);
+        return self->interrupted_.load(std::memory_order_relaxed) && self->held_ == 0 ? 1 : 0;
+    }
+
+    // Transaction control runs to its end: an interrupted COMMIT would undo the units the caller keeps.
     void control(const std::string& sql) {
+        holdInterrupts(true);
+        const auto release = qScopeGuard([this] { holdInterrupts(false); });
         char* error = nullptr;
         if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error); rc != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db_));
@@ -363,6 +383,9 @@ private:
     StatementCache cache_;
     const Role role_;
     bool cacheGrown_ = false;
+    std::atomic<bool> interrupted_ = false;
+    int held_ = 0; // on the connection's own thread, as the progress handler runs
+
     std::unique_ptr<Checkpointer> checkpointer_;
 };
 
