@@ -1,8 +1,8 @@
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
-#include "db/Names.h"
 #include "flagging/Decision.h"
+#include "flagging/Names.h"
 #include "flagging/Segment.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
@@ -14,7 +14,7 @@ namespace brenvik::audit {
 
 namespace {
 
-namespace flag = db::names::flag;
+namespace flag = flagging::names::flag;
 using rows::Expected;
 using rows::Row;
 
@@ -67,9 +67,13 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     std::vector<Expected> expected;
     db::Decimal sum = 0;
     for (const auto& [_, row] : pair.rows) {
-        expected.push_back({rows::stagedId(row.date, row.type, row.quantity), row.date, row.type, false,
+        expected.push_back({rows::stagedId(row.date, row.type, row.quantity),
+                            row.date,
+                            row.type,
+                            false,
                             row.quantity,
-                            row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString()});
+                            row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString(),
+                            {}});
         sum += row.quantity;
     }
     if (pair.nullKey) // never named in a statement: the marking matches none of it, the pairs step skips it
@@ -108,7 +112,7 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
                 leg.quantity = fates.cut->matchedPart;
                 leg.id = rows::stagedId(leg.date, leg.kind, leg.quantity);
                 leg.flag = offset;
-                remainders.push_back({{}, leg.date, {}, true, fates.cut->excess, open});
+                remainders.push_back({{}, leg.date, {}, true, fates.cut->excess, open, {}});
                 break;
             case flagging::Fate::Offset:
                 leg.flag = offset;
@@ -156,7 +160,7 @@ bool runCompleted(db::Connection& connection, const QString& tag, std::size_t st
     if (!process::isRunDate(toDate))
         return false;
     const QString archive = process::archiveTableName(toDate);
-    if (!process::TableExists(connection, archive, QString::fromLatin1(db::names::schema)))
+    if (!process::TableExists(connection, archive, QString::fromLatin1(flagging::names::schema)))
         return false;
     const db::ResultSet count = connection.query(QStringLiteral("select count(*) from SYSADM.") + archive);
     return count.field(0).toNumber() == stagedRows;
