@@ -20,17 +20,22 @@ namespace brenvik::db::sqlite {
 
 namespace {
 
-Value columnValue(sqlite3_stmt* statement, int column) {
+// A real that is no finite number (a sum that overflowed: SQLite keeps NaN as NULL) has no exact
+// decimal: the read is refused, naming the column, rather than given as some number.
+Value columnValue(sqlite3_stmt* statement, int column, const QString& sql) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return Value::integer(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT: {
         // The text of a finite double is a plain decimal already: read it without the pattern check of
-        // parseDecimal, which costs more than the rest of a row.
+        // parseDecimal.
         const double number = sqlite3_column_double(statement, column);
-        if (std::isfinite(number))
-            return Value::number(Decimal(doubleText(number).toStdString()));
-        return Value::number(*parseDecimal(doubleText(number)));
+        if (!std::isfinite(number))
+            throw DbError(
+                QStringLiteral("Column %1 holds %2, which is not a finite number")
+                    .arg(QString::fromUtf8(sqlite3_column_name(statement, column)), doubleText(number)),
+                sql);
+        return Value::number(Decimal(doubleText(number).toStdString()));
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB:
@@ -117,7 +122,7 @@ public:
         const int columns = sqlite3_column_count(statement_);
         row.resize(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row[static_cast<std::size_t>(c)] = columnValue(statement_, c);
+            row[static_cast<std::size_t>(c)] = columnValue(statement_, c, sql_);
         return true;
     }
 
@@ -176,12 +181,17 @@ public:
             names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
         std::vector<std::vector<Value>> rows;
         int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::vector<Value> row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(columnValue(statement, c));
-            rows.push_back(std::move(row));
+        try {
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                std::vector<Value> row;
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int c = 0; c < columns; ++c)
+                    row.push_back(columnValue(statement, c, sql));
+                rows.push_back(std::move(row));
+            }
+        } catch (const DbError&) {
+            sqlite3_reset(statement); // ends its read, as a finished statement does
+            throw;
         }
         finish(statement, rc, sql);
         return ResultSet(std::move(names), std::move(rows));
