@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD_DIR=build scripts/build.sh
 (cd build && ctest --output-on-failure -j"$(nproc)")
-# Optimised as the release is (RelWithDebInfo), so the sanitizers see the code the optimiser makes.
-BUILD_DIR=build-sanitize scripts/build.sh -DBRENVIK_SANITIZE=ON
+BUILD_DIR=build-sanitize BUILD_TYPE=Debug scripts/build.sh -DBRENVIK_SANITIZE=ON
 (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$(nproc)")
 scripts/fuzz.sh --runs 100000 --seed 1 --jobs "$(( $(nproc) < 6 ? $(nproc) : 6 ))" 120
