@@ -1,6 +1,6 @@
 #include "audit/RunLog.h"
 
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QDir>
 #include <QFile>
@@ -162,7 +162,7 @@ QString runsTable(const std::vector<RunRecord>& records) {
                         last};
         // What was typed (a data source, a user ID) reaches a terminal: its control characters as escapes.
         for (QString& field : row)
-            field = db::printable(field);
+            field = util::printable(field);
         rows.push_back(row);
     }
     std::vector<qsizetype> widths(header.size(), 0);
