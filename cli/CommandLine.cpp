@@ -21,6 +21,7 @@ Commands:
   flag-commodity    flag contracts of a commodity table
   demo              create the sample embedded database
   verify            check a flagged table against its snapshot and the matching rules
+  check             check that the data source has what a run needs, changing nothing
   runs              list the runs of the commands that write
 
 Run "brenvik COMMAND --help" for the options of a command; "man brenvik" for the whole manual.
@@ -37,6 +38,7 @@ const std::map<QString, Command>& commands() {
         {QStringLiteral("demo"), runDemoCommand},
         {QStringLiteral("verify"), runVerifyCommand},
         {QStringLiteral("runs"), runRunsCommand},
+        {QStringLiteral("check"), runCheckCommand},
     };
     return table;
 }

@@ -15,6 +15,7 @@ int runFlagCommodityCommand(const QStringList& args);
 int runDemoCommand(const QStringList& args);
 int runRunsCommand(const QStringList& args);
 int runVerifyCommand(const QStringList& args);
+int runCheckCommand(const QStringList& args);
 
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitDatabaseFailure = 1;

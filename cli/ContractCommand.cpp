@@ -5,9 +5,8 @@
 #include "cli/JsonSummary.h"
 #include "cli/ReportFiles.h"
 #include "cli/RunLogging.h"
-#include "db/ErrorContext.h"
 #include "db/Quoting.h"
-#include "db/RunLock.h"
+#include "runs/ContractRunner.h"
 
 #include <QJsonObject>
 #include <QTextStream>
@@ -63,9 +62,8 @@ std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bo
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))
         return QStringLiteral("Missing --table");
-    if (!db::isPlainIdentifier(parser.value(QStringLiteral("table"))))
-        return QStringLiteral(
-            "--table must be a plain table name (a letter, then letters, digits, _, $ or #)");
+    if (auto problem = tableOptionProblem(parser.value(QStringLiteral("table"))))
+        return problem;
     for (const QString& option : contractOptions) {
         if (all && parser.isSet(option))
             return QStringLiteral("--all takes the place of --%1").arg(option);
@@ -75,95 +73,22 @@ std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bo
     return std::nullopt;
 }
 
-// "1 leg", "2 legs": the summary reads as an operator would write it.
-QString counted(qint64 count, const char* noun) {
-    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(noun)).arg(count == 1 ? "" : "s");
-}
-
-struct ContractList {
-    std::vector<ContractArguments> contracts;
-    qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
-    // In list order, for the report: each skipped key with the number of contracts listed before it.
-    std::vector<std::pair<std::size_t, std::vector<db::Value>>> skippedKeys;
-};
-
-ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
-    const QString condition =
-        date.isNull() ? QStringLiteral("jdflag1 is null")
-                      : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
-    db::ResultSet rows =
-        db::withContext(QStringLiteral("listing the contracts of SYSADM.%1").arg(table), [&] {
-            return connection.query(
-                QStringLiteral(
-                    "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
-                    "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
-                    .arg(table, condition));
-        });
-    ContractList list;
-    for (; !rows.isEOF(); rows.MoveNext()) {
-        if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
-            rows.field(3).isNull()) {
-            ++list.skipped;
-            list.skippedKeys.push_back(
-                {list.contracts.size(), {rows.field(0), rows.field(1), rows.field(2), rows.field(3)}});
-            continue;
-        }
-        list.contracts.push_back(
-            {rows.field(0).toText(), rows.field(1).toText(), rows.field(2).toText(), rows.field(3).toText()});
-    }
-    return list;
-}
-
-// The rows the matches take their legs' trade dates and prices from, in one query before the first
-// contract: the unflagged rows (with --date: the rows of that date), of the one contract when one is given.
-QString legsQuery(const QString& table, const QString& date, const ContractArguments* contract) {
-    QString sql =
-        QStringLiteral("select rowid || '', trade_date, tradeprice || '' from SYSADM.%1 where ").arg(table);
-    sql += date.isNull() ? QStringLiteral("jdflag1 is null")
-                         : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
-    if (contract)
-        sql += QStringLiteral(
-                   " and clientcode='%1' and securityname='%2' and OPTIONTYPE='%3' and STRIKEPRICE='%4'")
-                   .arg(db::quoted(contract->client), db::quoted(contract->scrip),
-                        db::quoted(contract->optiontype), db::quoted(contract->strike));
-    return sql;
-}
-
-std::vector<db::Value> keyOf(const ContractArguments& contract) {
-    return {db::Value::text(contract.client), db::Value::text(contract.scrip),
-            db::Value::text(contract.optiontype), db::Value::text(contract.strike)};
-}
-
-QJsonObject figuresOf(qint64 flagged, qint64 cut, qint64 skipped, const db::Connection& connection) {
-    return {{"contractsFlagged", flagged},
-            {"rowsCut", cut},
-            {"contractsSkipped", skipped},
-            {"statementsSent", qint64(connection.statementsSent())}};
-}
-
-// The progress line of a bulk run, how many contracts are in the table when it fails, and the report of
-// the run (if any) told what each contract's matching decided or that it was skipped, in list order.
-class BulkProgress final : public flagging::BulkObserver {
+// The progress line of a run of every contract, from the count on (it can come after the first contracts).
+class ContractProgress final : public runs::ContractObserver {
 public:
-    BulkProgress(ProgressStyle style, audit::RunReport* report)
-        : style_(std::move(style))
-        , report_(report) {}
-    // The count can come after the first contracts (it is read beside the walk).
-    void groupsCounted(std::size_t count) override {
-        total = count;
+    explicit ContractProgress(ProgressStyle style)
+        : style_(std::move(style)) {}
+    void contractsListed(std::size_t total) override {
         line_ =
-            std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(count), style_);
-        line_->update(static_cast<qint64>(decided_));
+            std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(total), style_);
+        if (done_ > 0)
+            line_->update(static_cast<qint64>(done_));
     }
-    void groupFinished() override {
-        ++decided_;
+    void contractsDone(std::size_t done) override {
+        done_ = done;
         if (line_)
-            line_->update(static_cast<qint64>(decided_));
+            line_->update(static_cast<qint64>(done));
     }
-    void groupsWritten(std::size_t done) override { written = done; }
-    bool wantsDecisions() const override { return report_ != nullptr; }
-    bool wantsLegs() const override { return report_->wantsLegDetails(); }
-    void groupsReported(std::vector<flagging::ReportedGroup>& groups) override { report_->reported(groups); }
     void finish() {
         if (line_)
             line_->finish();
@@ -172,58 +97,12 @@ public:
         if (line_)
             line_->interrupt();
     }
-    std::size_t total = 0;
-    std::size_t written = 0;
 
 private:
     ProgressStyle style_;
-    audit::RunReport* report_;
     std::unique_ptr<ProgressLine> line_;
-    std::size_t decided_ = 0;
+    std::size_t done_ = 0;
 };
-
-QString contractsSummary(qint64 flagged, qint64 cut, qint64 skipped) {
-    return QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
-        .arg(counted(flagged, "contract"), counted(cut, "leg"))
-        .arg(skipped);
-}
-
-// 'total' 0: the count was not in yet.
-int reportPartialFailure(const db::DbError& error, qint64 done, qint64 total) {
-    reportFailure(error);
-    const QString flagged =
-        total > 0 ? QStringLiteral("%1 of %2").arg(done).arg(total) : QString::number(done);
-    reportNote(
-        QStringLiteral("%1 contracts were flagged before the failure and keep their flags.").arg(flagged));
-    return exitDatabaseFailure;
-}
-
-// What a command reports at its end: the figures for --json, the text otherwise.
-using Report = std::function<int(QJsonObject figures, const QString& text)>;
-
-// The bulk engine's batches do not count the rows they change: its summary gives none.
-int flagInBulk(const ContractCommand& command, db::Connection& connection, const QString& table,
-               const QString& date, const QString& tag, ProgressStyle style, audit::RunReport* runReport,
-               const Report& report) {
-    BulkProgress progress(std::move(style), runReport);
-    try {
-        const flagging::BulkOutcome outcome =
-            flagging::flagInBulk(connection, command.bulkSegment(table, date), tag, progress);
-        progress.finish();
-        const auto flagged = static_cast<qint64>(outcome.groupsFlagged);
-        const auto cut = static_cast<qint64>(outcome.legsCut);
-        const auto skipped = static_cast<qint64>(outcome.groupsSkipped);
-        return report({{QStringLiteral("contracts"), flagged},
-                       {QStringLiteral("legsCut"), cut},
-                       {QStringLiteral("skipped"), skipped}},
-                      contractsSummary(flagged, cut, skipped));
-    } catch (db::DbError& error) {
-        error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(table));
-        progress.interrupt();
-        return reportPartialFailure(error, static_cast<qint64>(progress.written),
-                                    static_cast<qint64>(progress.total));
-    }
-}
 
 } // namespace
 
@@ -268,114 +147,49 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
 
-    const QString table = parser.value(QStringLiteral("table"));
-    const QString tag =
-        dates[QStringLiteral("tag-from")] + QLatin1Char('-') + dates[QStringLiteral("tag-to")];
-    const QString date = dates[QStringLiteral("date")];
-    const QString fromDate = date.isNull() ? dates[QStringLiteral("tag-from")] : date;
-    const QString toDate = date.isNull() ? dates[QStringLiteral("tag-to")] : date;
-    CommandRunLog log(QStringLiteral("flag-") + command.name, parser,
-                      date.isNull() ? (tag == QLatin1String("-") ? QString() : tag)
-                                    : QStringLiteral("trade date ") + date,
-                      engineText(*engine));
-    ReportFiles files(parser, audit::RunReport::Segment::Contract, fromDate, toDate);
-    try {
-        const RunStamp stamp(commandName, parser.value(QStringLiteral("data-source")).trimmed(),
-                             engineText(*engine));
-        CommandConnection opened = connect(parser);
-        const auto lock = db::lockForRun(*opened.connection);
-        flagging::FlaggingContext context{*opened.connection, [&tag] { return tag; }};
-        audit::RunReport* runReport = files.report();
-        if (runReport)
-            context.decided = [runReport](const flagging::GroupDecision& decision) {
-                runReport->decided(decision);
-            };
-        const auto flagOne = [&](const ContractArguments& contract) {
-            if (runReport)
-                runReport->beginGroup(keyOf(contract));
-            return command.flag(context, parser, table, date, contract);
-        };
-        const Report report = [&](QJsonObject figures, const QString& text) {
-            figures.insert(QStringLiteral("table"), table);
-            figures.insert(QStringLiteral("message"), text);
-            if (jsonWanted(parser))
-                stamp.printJson(figures);
-            else
-                QTextStream(stdout) << text << '\n';
-            return exitSuccess;
-        };
-        if (!all) {
-            const ContractArguments contract{
-                parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
-                parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
-            if (runReport && runReport->wantsLegDetails())
-                runReport->readLegDetails(*opened.connection, legsQuery(table, date, &contract));
-            const flagging::FlagOutcome outcome = flagOne(contract);
-            // The database's own counts of what the statements changed: none, and there was nothing to flag.
-            const qint64 changed = static_cast<qint64>(opened.connection->rowsChanged());
-            const qint64 cut = outcome.legCut ? 1 : 0;
-            report({{QStringLiteral("contracts"), changed > 0 ? 1 : 0},
-                    {QStringLiteral("legsCut"), cut},
-                    {QStringLiteral("rowsChanged"), changed}},
-                   changed == 0
-                       ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
-                       : QStringLiteral("1 contract flagged, %1 cut, %2 changed")
-                             .arg(counted(cut, "leg"), counted(changed, "row")));
-            const bool written = files.finish();
-            log.succeeded(figuresOf(changed > 0 ? 1 : 0, cut, 0, *opened.connection));
-            return written ? exitSuccess : exitDatabaseFailure;
-        }
-        if (*engine == db::Engine::Bulk) {
-            const int status = flagInBulk(command, *opened.connection, table, date, tag,
-                                          stderrProgress(parser), runReport, report);
-            const bool written = files.finish();
-            if (status == exitSuccess)
-                log.succeeded({{"statementsSent", qint64(opened.connection->statementsSent())}});
-            else
-                log.failed(QStringLiteral("the bulk flagging failed (its message is on stderr)"));
-            return status == exitSuccess && !written ? exitDatabaseFailure : status;
-        }
-        const ContractList list = contractsToFlag(*opened.connection, table, date);
-        if (runReport && runReport->wantsLegDetails())
-            runReport->readLegDetails(*opened.connection, legsQuery(table, date, nullptr));
-        auto skipped = list.skippedKeys.begin();
-        const auto reportSkippedBefore = [&](std::size_t index) {
-            for (; runReport && skipped != list.skippedKeys.end() && skipped->first == index; ++skipped)
-                runReport->skipped(skipped->second);
-        };
-        const auto total = static_cast<qint64>(list.contracts.size());
-        ProgressLine progress(QStringLiteral("Contracts"), total, stderrProgress(parser));
-        qint64 done = 0, cut = 0;
-        try {
-            for (const ContractArguments& contract : list.contracts) {
-                reportSkippedBefore(static_cast<std::size_t>(done));
-                cut += flagOne(contract).legCut ? 1 : 0;
-                progress.update(++done);
-            }
-            reportSkippedBefore(list.contracts.size());
-        } catch (const db::DbError& error) {
-            // Each contract is its own transaction: those done before the failure keep their flags.
-            progress.interrupt();
-            reportPartialFailure(error, done, total);
-            files.finish();
-            log.failed(error.message(), figuresOf(done, cut, list.skipped, *opened.connection));
-            return exitDatabaseFailure;
-        }
-        progress.finish();
-        report({{QStringLiteral("contracts"), done},
-                {QStringLiteral("legsCut"), cut},
-                {QStringLiteral("skipped"), list.skipped},
-                {QStringLiteral("rowsChanged"), static_cast<qint64>(opened.connection->rowsChanged())}},
-               contractsSummary(done, cut, list.skipped) +
-                   QStringLiteral(", %1 changed")
-                       .arg(counted(static_cast<qint64>(opened.connection->rowsChanged()), "row")));
-        const bool written = files.finish();
-        log.succeeded(figuresOf(done, cut, list.skipped, *opened.connection));
-        return written ? exitSuccess : exitDatabaseFailure;
-    } catch (const db::DbError& error) {
-        log.failed(error.message());
-        return reportFailure(error);
+    runs::ContractRequest request;
+    request.origin = runOrigin(parser, commandName);
+    request.segment = command.segment;
+    request.table = parser.value(QStringLiteral("table"));
+    if (!all)
+        request.contract = runs::ContractKey{
+            parser.value(QStringLiteral("client")), parser.value(QStringLiteral("scrip")),
+            parser.value(QStringLiteral("option-type")), parser.value(QStringLiteral("strike"))};
+    request.date = dates[QStringLiteral("date")];
+    request.tagFrom = dates[QStringLiteral("tag-from")];
+    request.tagTo = dates[QStringLiteral("tag-to")];
+    if (command.multiplier)
+        request.multiplier = command.multiplier(parser);
+    request.engine = *engine;
+    request.files = ReportFiles::paths(parser);
+
+    ContractProgress progress(stderrProgress(parser));
+    CommandConnection opened;
+    const runs::ContractOutcome outcome = runs::runContracts(
+        request,
+        [&]() -> db::Connection& {
+            opened = connect(parser);
+            return *opened.connection;
+        },
+        progress);
+    if (outcome.ending == runs::Ending::Failed) {
+        progress.interrupt();
+        const int status = reportFailure(*outcome.failure);
+        if (!outcome.oneContract && outcome.flaggingStarted)
+            reportNote(outcome.failureNote());
+        reportNotWritten(outcome.notWritten);
+        return status;
     }
+    progress.finish();
+    if (jsonWanted(parser)) {
+        QJsonObject figures = outcome.figuresJson();
+        figures.insert(QStringLiteral("table"), outcome.table);
+        figures.insert(QStringLiteral("message"), outcome.text());
+        printJson(figures, outcome.record);
+    } else {
+        QTextStream(stdout) << outcome.text() << '\n';
+    }
+    return reportNotWritten(outcome.notWritten) ? exitSuccess : exitDatabaseFailure;
 }
 
 } // namespace brenvik::cli

@@ -1,6 +1,5 @@
 #include "cli/Commands.h"
 #include "cli/ContractCommand.h"
-#include "flagging/commodity/CommodityFlagging.h"
 
 namespace brenvik::cli {
 
@@ -19,6 +18,7 @@ std::optional<int> multiplierOf(const QCommandLineParser& parser) {
 int runFlagCommodityCommand(const QStringList& args) {
     ContractCommand command;
     command.name = QStringLiteral("commodity");
+    command.segment = runs::ContractSegment::Commodity;
     command.addOptions = [](QCommandLineParser& parser) {
         parser.addOption(
             {QStringLiteral("multiplier"),
@@ -33,14 +33,7 @@ int runFlagCommodityCommand(const QStringList& args) {
             return QStringLiteral("--multiplier must be a 32-bit whole number");
         return std::nullopt;
     };
-    command.flag = [](const flagging::FlaggingContext& context, const QCommandLineParser& parser,
-                      const QString& table, const QString&, const ContractArguments& c) {
-        return flagging::commodity::CommsetBFlag2(context, table, c.client, c.scrip, c.optiontype, c.strike,
-                                                  *multiplierOf(parser));
-    };
-    command.bulkSegment = [](const QString& table, const QString&) {
-        return flagging::commodity::commodityBulkSegment(table);
-    };
+    command.multiplier = [](const QCommandLineParser& parser) { return *multiplierOf(parser); };
     return runContractCommand(command, args);
 }
 

@@ -31,21 +31,6 @@ bool jsonWanted(const QCommandLineParser& parser) {
     return parser.isSet(QStringLiteral("json"));
 }
 
-RunStamp::RunStamp(QString command, QString dataSource, QString engine)
-    : command_(std::move(command))
-    , dataSource_(std::move(dataSource))
-    , engine_(std::move(engine))
-    , start_(QDateTime::currentDateTime()) {}
-
-void RunStamp::printJson(QJsonObject figures) const {
-    figures.insert(QStringLiteral("command"), command_);
-    figures.insert(QStringLiteral("dataSource"), dataSource_);
-    figures.insert(QStringLiteral("engine"), engine_);
-    figures.insert(QStringLiteral("start"), isoNow(start_));
-    figures.insert(QStringLiteral("end"), isoNow(QDateTime::currentDateTime()));
-    printLine(figures);
-}
-
 void printJson(QJsonObject figures, const audit::RunRecord& record) {
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);

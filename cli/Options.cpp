@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Failure.h"
 #include "db/Printable.h"
+#include "db/Quoting.h"
 #include "process/DateForms.h"
 #include "process/RunDates.h"
 
@@ -103,6 +104,16 @@ void addEngineOption(QCommandLineParser& parser) {
                                      "prepared writes in batches); default: the setting process/engine, "
                                      "else described."),
                       QStringLiteral("ENGINE")});
+}
+
+std::optional<QString> tableOptionProblem(const QString& table) {
+    if (db::isPlainIdentifier(table))
+        return std::nullopt;
+    const QString problem =
+        QStringLiteral("--table must be a plain table name: %1").arg(db::plainIdentifierRule());
+    if (table.size() > db::longestIdentifier)
+        return problem + QStringLiteral(" (this one has %1)").arg(table.size());
+    return problem;
 }
 
 std::optional<db::Engine> engineOption(const QCommandLineParser& parser) {

@@ -32,6 +32,10 @@ std::optional<QString> runDateOption(const QCommandLineParser& parser, const QSt
                                      const QString& name, const QDate& today,
                                      Presence presence = Presence::Optional);
 
+// The refusal of a --table value that is no plain table name (db::isPlainIdentifier), with the rule and
+// its length limit; nothing when the value is one.
+std::optional<QString> tableOptionProblem(const QString& table);
+
 // --engine described|bulk, defaulting to the setting process/engine.
 void addEngineOption(QCommandLineParser& parser);
 // The engine to run with: --engine where given, else the setting. Prints the problem on stderr and returns

@@ -2,8 +2,6 @@
 #include "cli/Failure.h"
 #include "cli/OutputPaths.h"
 
-#include "audit/ReportingRun.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
@@ -46,38 +44,6 @@ std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
 runs::ReportPaths ReportFiles::paths(const QCommandLineParser& parser) {
     return {parser.isSet(reportOption) ? parser.value(reportOption) : QString(),
             parser.isSet(matchesOption) ? parser.value(matchesOption) : QString()};
-}
-
-QString engineText(db::Engine engine) {
-    return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
-}
-
-ReportFiles::ReportFiles(const QCommandLineParser& parser, audit::RunReport::Segment segment,
-                         const QString& fromDate, const QString& toDate) {
-    if (parser.isSet(reportOption))
-        reportFile_ = std::make_unique<audit::WholeFile>(parser.value(reportOption));
-    if (parser.isSet(matchesOption))
-        matchesFile_ = std::make_unique<audit::WholeFile>(parser.value(matchesOption));
-    if (reportFile_ || matchesFile_)
-        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate,
-                                                     reportFile_ ? reportFile_->device() : nullptr,
-                                                     matchesFile_ ? matchesFile_->device() : nullptr);
-}
-
-bool ReportFiles::finish() {
-    bool ok = true;
-    // The lines still being written first; a file whose rows could not be read is not put in place.
-    const std::optional<QString> unread = report_ ? report_->finish() : std::nullopt;
-    for (const auto& [file, what] :
-         {std::pair{reportFile_.get(), "report"}, std::pair{matchesFile_.get(), "matches"}}) {
-        if (!file)
-            continue;
-        if (const auto problem = unread ? unread : file->commit()) {
-            reportNote(QStringLiteral("The %1 file was not written: %2").arg(what, *problem));
-            ok = false;
-        }
-    }
-    return ok;
 }
 
 } // namespace brenvik::cli

@@ -59,9 +59,9 @@ int runVerifyCommand(const QStringList& args) {
     if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
         return exitBadInput;
     const QString table = parser.value(QStringLiteral("table"));
-    if (parser.isSet(QStringLiteral("table")) && !db::isPlainIdentifier(table))
-        return reportBadInput(
-            QStringLiteral("--table must be a plain table name (a letter, then letters, digits, _, $ or #)"));
+    if (parser.isSet(QStringLiteral("table")))
+        if (const auto problem = tableOptionProblem(table))
+            return reportBadInput(*problem);
     try {
         CommandConnection opened = connect(parser);
         const audit::ReadOnlyReads readOnly(*opened.connection);

@@ -15,8 +15,13 @@ QString quotedLiteral(const QString& value) {
     return QLatin1Char('\'') + quoted(value) + QLatin1Char('\'');
 }
 
+QString plainIdentifierRule() {
+    return QStringLiteral("a letter followed by letters, digits, _, $ or #, at most %1 characters")
+        .arg(longestIdentifier);
+}
+
 bool isPlainIdentifier(const QString& name) {
-    if (name.isEmpty() || name.size() > 128)
+    if (name.isEmpty() || name.size() > longestIdentifier)
         return false;
     auto isAsciiLetter = [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
@@ -36,9 +41,8 @@ bool isPlainIdentifier(const QString& name) {
 const QString& requireTableName(const QString& name) {
     if (!isPlainIdentifier(name))
         throw DbError::badInput(
-            QStringLiteral("Refused table name \"%1\": a table name is a letter followed by letters, "
-                           "digits, _, $ or #, at most 128 characters")
-                .arg(printable(name.left(140))));
+            QStringLiteral("Refused table name \"%1\": a table name is %2")
+                .arg(printable(name.left(longestIdentifier + 12)), plainIdentifierRule()));
     return name;
 }
 

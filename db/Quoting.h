@@ -11,8 +11,12 @@ QString quoted(const QString& value);
 QString quotedLiteral(const QString& value);
 
 // A table name handed in by a caller: a letter, then letters, digits, '_', '$' or '#', at most 128
-// characters. Anything else throws DbError before any statement is built.
+// characters (Oracle's longest name). Anything else throws DbError before any statement is built.
 const QString& requireTableName(const QString& name);
 bool isPlainIdentifier(const QString& name);
+constexpr int longestIdentifier = 128;
+// What isPlainIdentifier accepts, as the person is told it: "a letter followed by ..., at most 128
+// characters".
+QString plainIdentifierRule();
 
 } // namespace brenvik::db

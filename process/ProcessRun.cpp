@@ -6,10 +6,12 @@
 #include "process/DatesStep.h"
 #include "process/MarkingStep.h"
 #include "process/PairsStep.h"
+#include "process/RebuiltTogether.h"
 #include "process/RunLockStep.h"
 #include "process/SnapshotStep.h"
 #include "process/StagingStep.h"
 #include "process/TradeValuesStep.h"
+#include "process/TradesNotTakenStep.h"
 
 namespace brenvik::process {
 
@@ -25,8 +27,11 @@ ProcessSteps fixedStepsAround(std::unique_ptr<ProcessStep> marking, std::unique_
     steps.push_back(std::make_unique<DatesStep>());
     steps.push_back(std::make_unique<RunLockStep>());
     steps.push_back(std::make_unique<TradeValuesStep>());
-    steps.push_back(std::make_unique<SnapshotStep>());
-    steps.push_back(std::make_unique<StagingStep>());
+    ProcessSteps tables;
+    tables.push_back(std::make_unique<SnapshotStep>());
+    tables.push_back(std::make_unique<StagingStep>());
+    steps.push_back(std::make_unique<RebuiltTogether>(std::move(tables)));
+    steps.push_back(std::make_unique<TradesNotTakenStep>());
     steps.push_back(std::move(marking));
     if (afterMarking)
         steps.push_back(std::move(afterMarking));

@@ -32,7 +32,6 @@ void SnapshotStep::run(RunContext& context) {
     }
     settleCheck(context);
     rebuild.commit();
-    context.aside.notTaken = askTradesNotTaken(context.connection, context.fromDate, context.toDate);
 }
 
 void SnapshotStep::settleCheck(RunContext& context) {

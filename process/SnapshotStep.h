@@ -5,8 +5,7 @@
 namespace brenvik::process {
 
 // The period's fund_flag 'Y' trades, copied from the trade master into TRNMAST_GREEK.
-// It commits once the check of the trade values, read beside it, has passed; then the counts of the
-// trades it did not take are asked for.
+// It commits once the check of the trade values, read beside it, has passed.
 class SnapshotStep final : public ProcessStep {
 public:
     QString doing(const RunContext& context) const override;

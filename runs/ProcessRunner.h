@@ -16,10 +16,6 @@
 
 namespace brenvik::runs {
 
-// The connection a run works over: the window's open one, or one the command line opens when the run
-// starts (its failure is the run's). Throws db::DbError.
-using ConnectionSource = std::function<db::Connection&()>;
-
 // One Process run as a front end asks for it; the dates already checked (process::requireRunDates).
 struct ProcessRequest {
     RunOrigin origin;

@@ -3,15 +3,21 @@
 #include "audit/ReportingRun.h"
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
+#include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Settings.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace brenvik::runs {
+
+// The connection a run works over: the window's open one, or one the command line opens when the run
+// starts (its failure is the run's). Throws db::DbError.
+using ConnectionSource = std::function<db::Connection&()>;
 
 // How a run ended.
 enum class Ending { Finished, Stopped, Failed };

@@ -43,10 +43,10 @@ private slots:
     void offersWhatFits_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("offered");
-        QTest::newRow("commands") << "brenvik "
-                                  << QStringList{
-                                         "--help", "--version", "demo", "flag-commodity", "flag-derivatives",
-                                         "help",   "process",   "runs", "verify"};
+        QTest::newRow("commands") << "brenvik " << QStringList{"--help", "--version",      "check",
+                                                               "demo",   "flag-commodity", "flag-derivatives",
+                                                               "help",   "process",        "runs",
+                                                               "verify"};
         QTest::newRow("command begun") << "brenvik flag-d" << QStringList{"flag-derivatives"};
         QTest::newRow("after help") << "brenvik help pr" << QStringList{"process"};
         QTest::newRow("option begun") << "brenvik process --fr" << QStringList{"--from"};

@@ -136,6 +136,39 @@ private slots:
         QVERIFY(nothingSent(database));
     }
 
+    // The refusal says what a table name may be, its length limit included, before anything is opened.
+    void tableNameOutsideTheRuleIsRefusedWithTheRule_data() {
+        QTest::addColumn<QStringList>("command"); // "--data-source DATABASE --table NAME" follow
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("said"); // after the rule
+        const QString longest = QString(128, QLatin1Char('T'));
+        QTest::newRow("verify, 129 characters") << QStringList{"verify"} << longest + "U"
+                                                << " (this one has 129)";
+        QTest::newRow("derivatives, 129 characters")
+            << QStringList{"flag-derivatives", "--all"} << longest + "U"
+            << " (this one has 129)";
+        QTest::newRow("commodity, 200 characters") << QStringList{"flag-commodity", "--all"}
+                                                   << QString(200, QLatin1Char('C')) << " (this one has 200)";
+        QTest::newRow("verify, a digit first") << QStringList{"verify"} << "1DERIV"
+                                               << "";
+    }
+
+    void tableNameOutsideTheRuleIsRefusedWithTheRule() {
+        QFETCH(QStringList, command);
+        QFETCH(QString, name);
+        QFETCH(QString, said);
+        test::TestDatabase database;
+        const QByteArray before = contentOf(database.path());
+        const test::BrenvikRun run =
+            test::runBrenvik(command + QStringList{"--data-source", database.path(), "--table", name});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err.section(QLatin1Char('\n'), 0, 0),
+                 "brenvik: --table must be a plain table name: a letter followed by letters, digits, _, $ or "
+                 "#, at most 128 characters" +
+                     said);
+        QCOMPARE(contentOf(database.path()), before);
+    }
+
     void controlCharactersAreEchoedEscaped_data() {
         QTest::addColumn<QStringList>("args"); // a known command gets "--data-source DATABASE" unless given
         QTest::addColumn<QString>("shown");

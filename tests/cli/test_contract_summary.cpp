@@ -35,7 +35,7 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::newRow("sell flagged, buy cut into two")
             << "A01"
-            << "1 contract flagged, 1 leg cut, 3 rows changed\n"; // the sell, the cut, the remainder
+            << "1 contract flagged, 1 row cut, 3 rows changed\n"; // the sell, the cut, the remainder
         QTest::newRow("no such client") << "ZZZZ"
                                         << "no rows of that contract in SYSADM.DERIV (none unflagged)\n";
         QTest::newRow("flagged before") << "A02"
@@ -65,14 +65,14 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(object.value("command").toString(), "flag-derivatives");
         QCOMPARE(object.value("table").toString(), "DERIV");
-        QCOMPARE(object.value("contracts").toInt(), 1);
-        QCOMPARE(object.value("legsCut").toInt(), 1);
-        QCOMPARE(object.value("skipped").toInt(), 0);
+        QCOMPARE(object.value("contractsFlagged").toInt(), 1);
+        QCOMPARE(object.value("rowsCut").toInt(), 1);
+        QCOMPARE(object.value("contractsSkipped").toInt(), 0);
         QCOMPARE(object.value("rowsChanged").toInt(), 3);
         QCOMPARE(object.value("dataSource").toString(), database.path());
         QCOMPARE(object.value("engine").toString(), "described");
         QCOMPARE(object.value("message").toString(),
-                 "1 contract flagged, 1 leg cut, 0 skipped (a key column is NULL), 3 rows changed");
+                 "1 contract flagged, 1 row cut, 0 skipped (a key column is NULL), 3 rows changed");
         QVERIFY(QDateTime::fromString(object.value("start").toString(), Qt::ISODate).isValid());
         QVERIFY(QDateTime::fromString(object.value("end").toString(), Qt::ISODate).isValid());
     }
@@ -87,11 +87,11 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("engine").toString(), "bulk");
-        QCOMPARE(object.value("contracts").toInt(), 1);
-        QCOMPARE(object.value("legsCut").toInt(), 1);
+        QCOMPARE(object.value("contractsFlagged").toInt(), 1);
+        QCOMPARE(object.value("rowsCut").toInt(), 1);
         QVERIFY(!object.contains("rowsChanged"));
         QCOMPARE(object.value("message").toString(),
-                 "1 contract flagged, 1 leg cut, 0 skipped (a key column is NULL)");
+                 "1 contract flagged, 1 row cut, 0 skipped (a key column is NULL)");
     }
 };
 

@@ -188,7 +188,7 @@ private slots:
 
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
-                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
+                 "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
         QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
     }
@@ -202,7 +202,7 @@ private slots:
 
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
-                 "3 contracts flagged, 2 legs cut, 0 skipped (a key column is NULL), 9 rows changed\n");
+                 "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err, QString());
     }
 };

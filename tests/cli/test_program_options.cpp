@@ -30,7 +30,7 @@ private slots:
 
     void helpCommandIsTheCommandsHelp_data() {
         QTest::addColumn<QString>("command");
-        for (const char* command : {"process", "flag-derivatives", "flag-commodity", "demo"})
+        for (const char* command : {"process", "flag-derivatives", "flag-commodity", "demo", "check"})
             QTest::newRow(command) << command;
     }
 

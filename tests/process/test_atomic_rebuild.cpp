@@ -9,6 +9,8 @@
 
 #include "support/OtherProcesses.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -21,6 +23,8 @@ private slots:
     void aFailedRebuildLeavesThePreviousTable_data();
     void aFailedRebuildLeavesThePreviousTable();
     void aKillDuringTheStagingRebuildLeavesThePreviousTable();
+    void theSnapshotAndTheStagingTableStayOfOneRun_data();
+    void theSnapshotAndTheStagingTableStayOfOneRun();
 };
 
 namespace {
@@ -39,6 +43,54 @@ std::unique_ptr<process::ProcessStep> stepNamed(const QString& name) {
         return std::make_unique<process::StagingStep>();
     return std::make_unique<process::ArchiveStep>();
 }
+
+// 200,000 trades spread over the days from 01-04-2022 on, with their clients: enough for the staging
+// table to take a while to build.
+void buildManyTrades(test::TestDatabase& database, int days) {
+    test::createTradeTables(database, {});
+    QCOMPARE(
+        test::sqlite3(
+            database.path(),
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) INSERT "
+                "INTO trnmast (fund_flag, TRN_DATE, TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, TRN_MKTRATE, "
+                "TRN_NETRATE, TRN_BROKTYPE) SELECT 'Y', date('2022-04-01', '+' || (i % %1) || ' days') || "
+                "' 00:00:00', 'C' || (i % 2000), 'S' || (i % 7), 10 - 17 * (i % 3), 10 + i % 5, 10, CASE "
+                "WHEN i % 11 = 0 THEN 'NN' ELSE 'DL' END FROM n; INSERT INTO partymst (par_code) SELECT "
+                "DISTINCT TRN_CLIENTCD FROM trnmast;")
+                .arg(days)),
+        QString());
+}
+
+// A small file system of its own (tmpfs), which only root may mount; unmounted with the object.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& where, qint64 bytes)
+        : where_(where) {
+        QDir().mkpath(where);
+        mounted_ = QProcess::execute("mount", {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes),
+                                               "tmpfs", where}) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            QProcess::execute("umount", {"-l", where_});
+    }
+    bool mounted() const { return mounted_; }
+    // Writes a file until the file system has no room left.
+    void fill() const {
+        QFile filler(where_ + "/filler");
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(64 * 1024, '\0');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    void makeRoom() const { QFile::remove(where_ + "/filler"); }
+
+private:
+    QString where_;
+    bool mounted_ = false;
+};
 
 // The table's rows, and its index where it has one, as one text.
 QString tableState(test::TestDatabase& database, const QString& table) {
@@ -109,16 +161,7 @@ void TestAtomicRebuild::aFailedRebuildLeavesThePreviousTable() {
 // it), while that statement is at work on 200,000 trades or before it: the drop is undone with it.
 void TestAtomicRebuild::aKillDuringTheStagingRebuildLeavesThePreviousTable() {
     test::TestDatabase database;
-    test::createTradeTables(database, {});
-    QCOMPARE(
-        test::sqlite3(database.path(),
-                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
-                      "INSERT INTO trnmast (fund_flag, TRN_DATE, TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, "
-                      "TRN_MKTRATE, TRN_NETRATE, TRN_BROKTYPE) SELECT 'Y', '2022-04-' || printf('%02d', 1 + "
-                      "i % 28) || ' 00:00:00', 'C' || (i % 2000), 'S' || (i % 7), 10 - 17 * (i % 2), 10, "
-                      "10, 'DL' FROM n; INSERT INTO partymst (par_code) SELECT DISTINCT TRN_CLIENTCD FROM "
-                      "trnmast;"),
-        QString());
+    buildManyTrades(database, 28);
     process::ProcessSteps steps;
     steps.push_back(std::make_unique<process::SnapshotStep>());
     steps.push_back(std::make_unique<process::StagingStep>());
@@ -137,6 +180,61 @@ void TestAtomicRebuild::aKillDuringTheStagingRebuildLeavesThePreviousTable() {
     QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
     // The previous table, or (the kill came after the commit) the same rebuilt whole.
     QCOMPARE(tableState(database, "TRN_JDFLAG2"), before);
+}
+
+void TestAtomicRebuild::theSnapshotAndTheStagingTableStayOfOneRun_data() {
+    QTest::addColumn<QString>("fault"); // once the run has sent the staging table's CREATE
+    QTest::newRow("killed") << "kill";
+    QTest::newRow("disk full") << "full";
+}
+
+// After a finished run to 30-04-2022, a run to 31-05-2022 is killed, or finds its disk full, while it
+// builds the staging table from its new snapshot: the two tables stay of one run (the finished one, or
+// the new one whole if its commit came first), and the check of the finished result still holds.
+void TestAtomicRebuild::theSnapshotAndTheStagingTableStayOfOneRun() {
+    QFETCH(QString, fault);
+    test::TestDatabase source;
+    buildManyTrades(source, 56); // to 26-05-2022
+    QString path = source.path();
+    std::unique_ptr<SmallFileSystem> small;
+    if (fault == "full") {
+        small = std::make_unique<SmallFileSystem>(source.folder() + "/small",
+                                                  8 * QFileInfo(source.path()).size() + (64 << 20));
+        if (!small->mounted())
+            QSKIP("mounting a small file system needs root");
+        path = source.folder() + "/small/book.db";
+        QCOMPARE(test::sqlite3(source.path(), "VACUUM INTO '" + path + "'"), QString());
+    }
+    const QStringList process{"process", "--data-source", path, "--from", "01-04-2022"};
+    const test::BrenvikResult finished = test::runBrenvik(process + QStringList{"--to", "30-04-2022"});
+    QVERIFY2(finished.exitCode == 0, qPrintable(finished.err));
+
+    test::PipedRun run(source.folder(), process + QStringList{"--to", "31-05-2022"});
+    QVERIFY2(run.readUntil(" CREATE TABLE SYSADM.TRN_JDFLAG2 "),
+             "the run ended before it built the staging table");
+    if (fault == "kill")
+        run.process.kill();
+    else
+        small->fill();
+    run.finish();
+    if (fault == "kill") {
+        QCOMPARE(run.process.exitStatus(), QProcess::CrashExit);
+    } else {
+        const QString err = QString::fromUtf8(run.process.readAllStandardError());
+        QCOMPARE(run.process.exitCode(), 1);
+        QVERIFY2(err.contains("full"), qPrintable(err));
+        small->makeRoom();
+    }
+
+    QCOMPARE(test::sqlite3(path, "pragma integrity_check"), "ok");
+    const QString staged = test::sqlite3(path, "SELECT DISTINCT repdate FROM TRN_JDFLAG2");
+    const QString snapshotEnd = test::sqlite3(path, "SELECT substr(max(TRN_DATE), 1, 10) FROM TRNMAST_GREEK");
+    QVERIFY2((staged == "01-04-2022-30-04-2022" && snapshotEnd == "2022-04-30") ||
+                 (staged == "01-04-2022-31-05-2022" && snapshotEnd == "2022-05-26"),
+             qPrintable(staged + " staged from a snapshot to " + snapshotEnd));
+    const test::BrenvikResult verify = test::runBrenvik({"verify", "--data-source", path});
+    QVERIFY2(verify.exitCode == 0 && verify.out.endsWith("All checks hold.\n"),
+             qPrintable(verify.out + verify.err));
 }
 
 QTEST_GUILESS_MAIN(TestAtomicRebuild)

@@ -119,7 +119,8 @@ void TestProcessCommand::refusesBadInputBeforeAnyStatement() {
 }
 
 void TestProcessCommand::reportsADatabaseFailure() {
-    // partymst is missing: the snapshot is taken, the staging table cannot be built.
+    // partymst is missing: the snapshot is taken, the staging table cannot be built, and the snapshot is
+    // undone with it (the two are one change on the embedded database).
     test::TestDatabase database;
     database.run({sample::tradeMasterTable()});
     const Result run = runBrenvik(
@@ -128,7 +129,7 @@ void TestProcessCommand::reportsADatabaseFailure() {
     QVERIFY2(run.err.contains("building the staging table SYSADM.TRN_JDFLAG2"), qPrintable(run.err));
     QVERIFY2(run.err.contains("partymst"), qPrintable(run.err));
     QVERIFY(!run.out.contains("Brokerage Flag Successfully Updated"));
-    QVERIFY(process::TableExists(database.connection(), "TRNMAST_GREEK", "SYSADM"));
+    QVERIFY(!process::TableExists(database.connection(), "TRNMAST_GREEK", "SYSADM"));
     QVERIFY(!process::TableExists(database.connection(), "TRN_JDFLAG2_30042022", "SYSADM"));
 }
 

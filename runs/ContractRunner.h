@@ -1,0 +1,78 @@
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Settings.h"
+#include "runs/RunRecorder.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <cstddef>
+#include <optional>
+
+namespace brenvik::runs {
+
+// One contract of a derivatives or commodity table.
+struct ContractKey {
+    QString client;
+    QString scrip;
+    QString optiontype;
+    QString strike;
+};
+
+enum class ContractSegment { Derivatives, Commodity };
+
+// A contract run as a front end asks for it: one contract, or every contract of the table with unflagged
+// rows (with a trade date: with rows on that date), each flagged as the window's operation flags it; with
+// the bulk engine, every contract in one bulk run.
+struct ContractRequest {
+    RunOrigin origin;
+    ContractSegment segment = ContractSegment::Derivatives;
+    QString table;                       // without its schema, a plain name
+    std::optional<ContractKey> contract; // none: every contract
+    QString date;                        // derivatives: flag that trade date only; null for the whole table
+    QString tagFrom;                     // the report tag of remainder rows: tagFrom "-" tagTo
+    QString tagTo;
+    int multiplier = 0; // commodity: handed to the split
+    db::Engine engine = db::Engine::Described;
+    ReportPaths files;
+};
+
+// Told how far a run of every contract is.
+class ContractObserver {
+public:
+    virtual ~ContractObserver() = default;
+    // How many contracts the run walks. The bulk engine reads the count beside the walk: it can come after
+    // the first contracts are done.
+    virtual void contractsListed(std::size_t total) { (void)total; }
+    virtual void contractsDone(std::size_t done) { (void)done; }
+};
+
+// What the run did, for the front end to show or print; the files and the run log line are written.
+struct ContractOutcome {
+    Ending ending = Ending::Failed;
+    bool oneContract = false;
+    bool flaggingStarted = false; // connected, locked and listed: a failure may leave contracts flagged
+    QString table;
+    qint64 contractsFlagged = 0; // before a failure: those that keep their flags
+    qint64 contractsListed = 0;  // every contract: 0 while not known
+    qint64 contractsSkipped = 0; // a NULL key column: no statement can name the contract
+    qint64 rowsCut = 0;
+    std::optional<qint64> rowsChanged; // the bulk engine's batches do not count them
+    quint64 statementsSent = 0;
+    std::optional<db::DbError> failure;
+    NotWritten notWritten;
+    audit::RunRecord record;
+
+    // The figures under their names, as the run log and the JSON summary keep them.
+    QJsonObject figuresJson() const;
+    // "2 contracts flagged, 1 row cut, 0 skipped (a key column is NULL), 7 rows changed".
+    QString text() const;
+    // After a failure of a run of every contract: how many keep their flags.
+    QString failureNote() const;
+};
+
+// Runs the contract run with its engine, its report files and its run log line.
+ContractOutcome runContracts(const ContractRequest& request, const ConnectionSource& connection,
+                             ContractObserver& observer);
+
+} // namespace brenvik::runs
