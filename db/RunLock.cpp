@@ -141,10 +141,14 @@ RunLock::~RunLock() {
 }
 
 void RunLock::requireFileInPlace() const {
-    if (identityOf(path_) != key_)
+    requireSameFile(path_, key_);
+}
+
+void requireSameFile(const QString& path, const FileIdentity& identity) {
+    if (identityOf(path) != identity)
         throw DbError(QStringLiteral("The embedded database %1 was deleted or replaced during the run: what "
                                      "was done is not in the file now at that path")
-                          .arg(path_));
+                          .arg(path));
 }
 
 qint64 RunLock::holderOf(const QString& databasePath) {

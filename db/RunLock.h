@@ -29,6 +29,8 @@ public:
     // the work done is then in no file anyone will find, and the run must not report success.
     void requireFileInPlace() const;
 
+    FileIdentity identity() const { return key_; }
+
     // The process that holds the run lock of the file the path names, or 0.
     static qint64 holderOf(const QString& databasePath);
 
@@ -37,6 +39,9 @@ private:
     FileIdentity key_{};
     int fd_ = -1;
 };
+
+// Throws DbError when the path no longer names that file (see RunLock::requireFileInPlace).
+void requireSameFile(const QString& path, const FileIdentity& identity);
 
 // The run lock of the connection's database where it is an embedded file; nothing on a server, where one
 // run per schema at a time is the operator's duty.

@@ -49,6 +49,8 @@ ProcessFigures readProcessFigures(db::Connection& connection, RunContext& contex
                            ? takeTradesNotTaken(aside.notTaken)
                            : countTradesNotTaken(connection, context.fromDate, context.toDate);
     figures.statementsSent = connection.statementsSent();
+    // The last moment before a front end tells of success.
+    context.requireDatabaseInPlace();
     return figures;
 }
 

@@ -75,8 +75,10 @@ ProcessSummary ProcessRun::run(RunContext& context) {
             throw;
         }
         if (context.summary.stopped)
-            break;
+            return context.summary;
     }
+    // After the last commit: the work must be in the file the path names.
+    context.requireDatabaseInPlace();
     return context.summary;
 }
 

@@ -1,5 +1,6 @@
 #include "process/RunContext.h"
 
+#include "db/RunLock.h"
 #include "process/RunDates.h"
 
 namespace brenvik::process {
@@ -16,6 +17,11 @@ void RunContext::openBuilt(const QString& sql) {
     if (flagging.statementBuilt)
         flagging.statementBuilt(sql);
     results = connection.query(sql);
+}
+
+void RunContext::requireDatabaseInPlace() const {
+    if (lockedFile)
+        db::requireSameFile(connection.databaseFile(), *lockedFile);
 }
 
 void RunContext::open(const QString& sql) {

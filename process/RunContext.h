@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/FileIdentity.h"
 #include "db/ResultSet.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessObserver.h"
@@ -8,6 +9,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <optional>
 
 namespace brenvik::process {
 
@@ -38,6 +40,8 @@ struct RunContext {
     // The one result set the steps open their queries on, one after the other (the window's rs).
     db::ResultSet results;
     ProcessSummary summary;
+    // The embedded database file the run locked (RunLockStep), by device and inode.
+    std::optional<db::FileIdentity> lockedFile;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
     // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
     struct ReadsAside {
@@ -53,6 +57,8 @@ struct RunContext {
     // The query opens without the sink: the text does not become the last statement.
     void open(const QString& sql);
     void closeResults() { results = db::ResultSet(); }
+    // Throws db::DbError when the embedded database's path no longer names the file the run locked.
+    void requireDatabaseInPlace() const;
 };
 
 } // namespace brenvik::process

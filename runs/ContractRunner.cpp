@@ -238,6 +238,8 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
             flagEach(request, context, observer, report, outcome);
         if (request.engine != db::Engine::Bulk || request.contract)
             outcome.rowsChanged = static_cast<qint64>(over->rowsChanged());
+        if (lock) // the work must be in the file the path names before it is called done
+            lock->requireFileInPlace();
         outcome.ending = Ending::Finished;
     } catch (const db::DbError& error) {
         outcome.ending = Ending::Failed;

@@ -1,11 +1,15 @@
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "process/ProcessFigures.h"
 #include "process/ProcessRun.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
+#include "support/OtherProcesses.h"
 
 #include <QTest>
+#include <cstdio>
+#include <functional>
 
 using namespace brenvik;
 
@@ -23,6 +27,8 @@ private slots:
     void refusedDatesSendNothing();
     void failureUndoesThePairAndWritesNoArchive();
     void stopAfterAPairWritesNoArchive();
+    void aFileGoneAfterTheLastCommitIsNoSuccess_data();
+    void aFileGoneAfterTheLastCommitIsNoSuccess();
 };
 
 namespace {
@@ -85,6 +91,15 @@ struct Run {
         process::RunContext context(connection, from, to, observer);
         return process::ProcessRun().run(context);
     }
+};
+
+// What another process may do to the database file once the run's last statement is committed.
+struct FileChange final : process::ProcessStep {
+    explicit FileChange(std::function<void()> change)
+        : change(std::move(change)) {}
+    QString doing(const process::RunContext&) const override { return {}; }
+    void run(process::RunContext&) override { change(); }
+    std::function<void()> change;
 };
 
 } // namespace
@@ -296,6 +311,52 @@ void TestProcessRun::stopAfterAPairWritesNoArchive() {
                 .toInt() > 0,
         true);
     QVERIFY(!database.connection().inTransaction());
+}
+
+void TestProcessRun::aFileGoneAfterTheLastCommitIsNoSuccess_data() {
+    QTest::addColumn<bool>("replaced");      // else deleted
+    QTest::addColumn<bool>("beforeFigures"); // else right after the archive
+    QTest::newRow("deleted after the archive") << false << false;
+    QTest::newRow("another file moved onto the name after the archive") << true << false;
+    QTest::newRow("deleted before the figures are read") << false << true;
+    QTest::newRow("another file moved onto the name before the figures are read") << true << true;
+}
+
+// The work is in no file anyone will find: the run must not end as a success.
+void TestProcessRun::aFileGoneAfterTheLastCommitIsNoSuccess() {
+    QFETCH(bool, replaced);
+    QFETCH(bool, beforeFigures);
+    test::TestDatabase database;
+    buildHandCheckedTrades(database);
+    const QString path = database.path();
+    // Made by another process: this one must not open and close the database file.
+    const QString other = database.folder() + "/other.db";
+    QCOMPARE(test::sqlite3(other, "create table t(x)"), QString());
+    const auto change = [&] {
+        if (replaced)
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        else
+            QVERIFY(QFile::remove(path));
+    };
+
+    RecordingObserver observer;
+    process::RunContext context(database.connection(), april1, april30, observer);
+    process::ProcessSteps steps = process::describedSteps();
+    if (!beforeFigures)
+        steps.push_back(std::make_unique<FileChange>(change));
+    try {
+        process::ProcessRun(std::move(steps)).run(context);
+        if (beforeFigures) {
+            change();
+            process::readProcessFigures(database.connection(), context);
+        }
+        QFAIL("the run was taken for a success");
+    } catch (const db::DbError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("The embedded database %1 was deleted or replaced "
+                                                         "during the ")
+                                              .arg(path)),
+                 qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProcessRun)
