@@ -67,9 +67,13 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     std::vector<Expected> expected;
     db::Decimal sum = 0;
     for (const auto& [_, row] : pair.rows) {
-        expected.push_back({rows::stagedId(row.date, row.type, row.quantity), row.date, row.type, false,
+        expected.push_back({rows::stagedId(row.date, row.type, row.quantity),
+                            row.date,
+                            row.type,
+                            false,
                             row.quantity,
-                            row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString()});
+                            row.type == QLatin1String(flag::NN) ? QString::fromLatin1(flag::NN) : QString(),
+                            {}});
         sum += row.quantity;
     }
     if (pair.nullKey) // never named in a statement: the marking matches none of it, the pairs step skips it
@@ -108,7 +112,7 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
                 leg.quantity = fates.cut->matchedPart;
                 leg.id = rows::stagedId(leg.date, leg.kind, leg.quantity);
                 leg.flag = offset;
-                remainders.push_back({{}, leg.date, {}, true, fates.cut->excess, open});
+                remainders.push_back({{}, leg.date, {}, true, fates.cut->excess, open, {}});
                 break;
             case flagging::Fate::Offset:
                 leg.flag = offset;

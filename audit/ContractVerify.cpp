@@ -148,20 +148,25 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
                                     {},
                                     false,
                                     fates.cut->matchedPart,
-                                    flagOf(flagging::Fate::Cut)});
+                                    flagOf(flagging::Fate::Cut),
+                                    {}});
                 expected.push_back(
-                    {{}, leg.row->date, {}, true, fates.cut->excess, flagOf(flagging::Fate::Open)});
+                    {{}, leg.row->date, {}, true, fates.cut->excess, flagOf(flagging::Fate::Open), {}});
             } else {
                 expected.push_back(
-                    {leg.row->id, leg.row->date, {}, false, leg.quantity, flagOf(legFates[k].fate)});
+                    {leg.row->id, leg.row->date, {}, false, leg.quantity, flagOf(legFates[k].fate), {}});
             }
         }
     };
     apply(inputs.buyRows, fates.buys);
     apply(inputs.sellRows, fates.sells);
-    // Rows of quantity 0 or NULL are in neither list: the whole-contract rules flag them, a walk does not.
+    // Rows of quantity 0 or NULL are in neither list: the whole-contract rules flag them, a walk does not,
+    // and the next call on the contract (which lists it for them) does.
+    std::optional<QString> later;
+    if (fates.noQuantity == flagging::Fate::Untouched)
+        later = flagOf(flagging::noQuantityNextCall());
     for (const Row* row : noQuantity)
-        expected.push_back({row->id, row->date, {}, false, 0, flagOf(fates.noQuantity)});
+        expected.push_back({row->id, row->date, {}, false, 0, flagOf(fates.noQuantity), later});
     return expected;
 }
 
@@ -184,10 +189,19 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
             }
             ++report.groupsChecked;
             report.rowsChecked += found.size();
-            if (rows::checkFlaggedTogether(contract, found, false, report.differences)) {
+            // A row of no quantity is no leg: it is not half of anything.
+            std::vector<const Row*> legs;
+            bool anyFlagged = false;
+            for (const Row* row : found) {
+                anyFlagged = anyFlagged || !row->flag.isNull();
+                if (!row->quantity.is_zero())
+                    legs.push_back(row);
+            }
+            if (!anyFlagged) {
                 ++unflagged; // not flagged yet
                 continue;
             }
+            rows::checkFlaggedTogether(contract, legs, false, report.differences);
             rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
         }
         rows::checkRemainders(rows, report.differences);

@@ -111,10 +111,13 @@ void compareGroup(const QString& group, const std::vector<const Row*>& found,
                                    quantityAndFlag(row->quantity, flagOf(*row))});
             continue;
         }
-        const QString wanted = quantityAndFlag(it->second->quantity, it->second->flag);
+        const Expected& e = *it->second;
         const QString got = quantityAndFlag(row->quantity, flagOf(*row));
-        if (wanted != got)
-            differences.push_back({QStringLiteral("flags"), group, where, wanted, got});
+        const QString wanted = quantityAndFlag(e.quantity, e.flag);
+        const QString instead = e.orFlag ? quantityAndFlag(e.quantity, *e.orFlag) : QString();
+        if (wanted != got && instead != got)
+            differences.push_back({QStringLiteral("flags"), group, where,
+                                   e.orFlag ? wanted + QStringLiteral(" or ") + instead : wanted, got});
     }
     for (const auto& [key, e] : expectedRows)
         if (!seen.count(key))

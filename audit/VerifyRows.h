@@ -5,6 +5,7 @@
 #include "db/Value.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // What the cash and the contract checks share: the rows they compare, read once from the table, and how
@@ -36,6 +37,8 @@ struct Expected {
     bool remainder = false;
     db::Decimal quantity;
     QString flag; // empty: NULL
+    // A flag the row may carry instead, as it does after a later call on its group; empty: none.
+    std::optional<QString> orFlag;
 };
 
 // A quantity or serial number as the checks compare it: NULL as 0 (a row without one offsets nothing).

@@ -121,6 +121,11 @@ void fatesOf(const MatchInputs& inputs, const MatchPlan& plan, GroupFates& into)
     into.noQuantity = Fate::Untouched;
 }
 
+Fate noQuantityNextCall() {
+    const MatchInputs noLegs;
+    return fatesOf(noLegs, decideMatch(noLegs)).noQuantity;
+}
+
 GroupFates fatesOf(const MatchInputs& inputs, const MatchPlan& plan) {
     GroupFates result;
     fatesOf(inputs, plan, result);

@@ -93,6 +93,11 @@ struct GroupFates {
     const std::vector<LegFate>& of(Side side) const { return side == Side::Buy ? buys : sells; }
 };
 
+// A row of no quantity left untouched beside a walk stays unflagged until the next call on its group. That
+// call finds the group's legs all flagged and no leg left, and the rule for equal totals of 0 takes the row
+// along: this is its fate then.
+Fate noQuantityNextCall();
+
 // Fills 'into' (its storage reused) with the fate of every leg under a plan decideMatch gave for these
 // inputs.
 void fatesOf(const MatchInputs& inputs, const MatchPlan& plan, GroupFates& into);

@@ -123,7 +123,7 @@ inline void addContractTamperings() {
         << "flags: C01/ABC/CE/500, 05-04-2022 buy: expected 7 NN, found 6 NN";
     QTest::newRow("a half-flagged contract")
         << table + "JDFLAG1=NULL WHERE clientcode='C03' AND trn_qty=3" << QStringList{"half-flagged", "flags"}
-        << "half-flagged: C03/ABC/CE/500: expected every leg flagged, or none, found 1 of 3 legs unflagged";
+        << "half-flagged: C03/ABC/CE/500: expected every leg flagged, or none, found 1 of 2 legs unflagged";
 }
 
 inline QString describe(const audit::VerifyReport& report) {

@@ -1,7 +1,9 @@
 #include "audit/ReadOnlyReads.h"
 #include "audit/VerifyCases.h"
 #include "db/DbError.h"
+#include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleDatabase.h"
+#include "support/TableDump.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -30,6 +32,8 @@ private slots:
     void passesOnFlaggedContracts();
     void findsATamperedContract_data();
     void findsATamperedContract();
+    void aRowOfNoQuantityChecksCleanAfterEveryRun_data();
+    void aRowOfNoQuantityChecksCleanAfterEveryRun();
 };
 
 void TestVerify::initTestCase() {
@@ -204,6 +208,53 @@ void TestVerify::findsATamperedContract() {
     const audit::VerifyReport report = audit::verifyContractTable(database.connection(), "DERIVS");
     QCOMPARE(checksFound(report), checks);
     QCOMPARE(firstDifference(report), first);
+}
+
+void TestVerify::aRowOfNoQuantityChecksCleanAfterEveryRun_data() {
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("derivatives") << "DERIV_TRADES"
+                                 << "flag-derivatives";
+    QTest::newRow("commodity") << "COMM_TRADES"
+                               << "flag-commodity";
+}
+
+// A row of quantity 0 is no leg: the run that walks its contract leaves it unflagged, the next run finds
+// the contract's legs all flagged and flags it as offset. Both are what the rules give, with either engine,
+// and both engines leave the same table after each run.
+void TestVerify::aRowOfNoQuantityChecksCleanAfterEveryRun() {
+    QFETCH(QString, table);
+    QFETCH(QString, command);
+    QTemporaryDir dir(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/verify-XXXXXX");
+    const QStringList engines{"described", "bulk"};
+    for (const QString& engine : engines) {
+        const QString path = dir.filePath(engine + ".db");
+        sample::createSampleDatabase(path);
+        db::Connection connection(db::sqlite::openBackend(path));
+        // A sell of the sample's contract A0003/../../.. that a run walks.
+        QCOMPARE(connection.execute("update SYSADM." + table + " set trn_qty=0 where rowid=4"), 1);
+    }
+    const auto zeroRow = [&](const QString& engine) {
+        db::Connection connection(db::sqlite::openBackend(dir.filePath(engine + ".db")));
+        const db::ResultSet row = connection.query("select jdflag1 from SYSADM." + table + " where rowid=4");
+        return row.field(0).isNull() ? QStringLiteral("NULL") : row.field(0).toText();
+    };
+    for (const QString& expected : {QStringLiteral("NULL"), QStringLiteral("NN")}) {
+        for (const QString& engine : engines) {
+            const QString path = dir.filePath(engine + ".db");
+            const test::BrenvikRun run = test::runBrenvik(
+                {command, "--data-source", path, "--table", table, "--all", "--engine", engine, "--quiet"});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            QCOMPARE(zeroRow(engine), expected);
+            const test::BrenvikRun verify =
+                test::runBrenvik({"verify", "--data-source", path, "--table", table});
+            QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
+            QVERIFY2(verify.out.contains("All checks hold."), qPrintable(verify.out));
+        }
+        db::Connection described(db::sqlite::openBackend(dir.filePath("described.db")));
+        db::Connection bulk(db::sqlite::openBackend(dir.filePath("bulk.db")));
+        QVERIFY(test::sameRows(test::tableDump(described, table), test::tableDump(bulk, table), "the table"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestVerify)
