@@ -1,5 +1,6 @@
 // The cash flagging of one client and scrip, and its split, on a real embedded staging table.
 
+#include "flagging/CashTable.h"
 #include "flagging/FlaggingFixture.h"
 
 #include "db/DbError.h"
@@ -15,30 +16,6 @@ using flagging::cash::cap_setBFlag2;
 namespace {
 
 const QString table = QStringLiteral("TRN_JDFLAG2");
-
-// The staging table as the Process run builds it, in its column order.
-void createStagingTable(test::TestDatabase& db) {
-    db.run({QStringLiteral(
-        "create table SYSADM.TRN_JDFLAG2 (REPDATE VARCHAR2(21), TRN_SCRIP VARCHAR2(20), TRN_DATE DATE, "
-        "TRN_SETTNO VARCHAR2(2), TRN_CLIENTCD VARCHAR2(20), TRN_SLNO NUMBER, TRN_QTY NUMBER, TRN_MKTRATE "
-        "NUMBER, "
-        "TRN_NETRATE NUMBER, TRN_BALQTY NUMBER, TRN_DELVSETTNO VARCHAR2(10), TRN_TRNTYPE VARCHAR2(2), "
-        "TRN_ORDNO NUMBER, TRN_TRDNO NUMBER, TRN_TIME NUMBER, TRN_PUR NUMBER, TRN_BALPUR NUMBER, TRN_SALE "
-        "NUMBER, "
-        "TRN_BALSALE NUMBER, TRN_ORGCLIENTID VARCHAR2(20), JDFLAG1 VARCHAR2(2))")});
-}
-
-// Rows "day qty rate flag", "-" for NULL, as the Process run stages them.
-void insertRows(test::TestDatabase& db, const QString& client, const QString& scrip, const QString& rows) {
-    for (const QString& row : rowTexts(rows)) {
-        const QStringList f = row.split(QLatin1Char(' '));
-        db.run(
-            {QStringLiteral("insert into SYSADM.TRN_JDFLAG2 values ('01-04-2022-30-04-2022', '%1', %2, 'DL', "
-                            "'%3', 0, %4, %5, %5, 0, 'NORMAL', 'DL', 0, 0, 0, 0, 0, 0, 0, 'NORMAL', %6)")
-                 .arg(db::quoted(scrip), storedDate(f[0]), db::quoted(client), sqlValue(f[1], false),
-                      sqlValue(f[2], false), sqlValue(f[3], true))});
-    }
-}
 
 QString groupFilter(const QString& client, const QString& scrip) {
     return QStringLiteral(" from SYSADM.TRN_JDFLAG2 where TRN_CLIENTCD='%1' and TRN_SCRIP='%2'")
