@@ -1,8 +1,8 @@
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
-#include "db/Names.h"
 #include "flagging/Decision.h"
+#include "flagging/Names.h"
 #include "flagging/Segment.h"
 #include "process/RunDates.h"
 #include "process/TableExists.h"
@@ -14,7 +14,7 @@ namespace brenvik::audit {
 
 namespace {
 
-namespace flag = db::names::flag;
+namespace flag = flagging::names::flag;
 using rows::Expected;
 using rows::Row;
 
@@ -160,7 +160,7 @@ bool runCompleted(db::Connection& connection, const QString& tag, std::size_t st
     if (!process::isRunDate(toDate))
         return false;
     const QString archive = process::archiveTableName(toDate);
-    if (!process::TableExists(connection, archive, QString::fromLatin1(db::names::schema)))
+    if (!process::TableExists(connection, archive, QString::fromLatin1(flagging::names::schema)))
         return false;
     const db::ResultSet count = connection.query(QStringLiteral("select count(*) from SYSADM.") + archive);
     return count.field(0).toNumber() == stagedRows;

@@ -1,9 +1,9 @@
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
-#include "db/Names.h"
 #include "db/Quoting.h"
 #include "flagging/Decision.h"
+#include "flagging/Names.h"
 #include "flagging/Segment.h"
 
 #include <algorithm>

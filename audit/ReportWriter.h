@@ -1,10 +1,10 @@
 #pragma once
 
-#include "audit/Csv.h"
 #include "audit/LegDetails.h"
 #include "audit/LegShares.h"
 #include "flagging/MatchingWalk.h"
 #include "flagging/Segment.h"
+#include "util/Csv.h"
 
 #include <QIODevice>
 #include <QString>
@@ -100,8 +100,8 @@ private:
     bool rateZeroBuysCount_;
     QString fromDate_;
     QString toDate_;
-    std::optional<CsvWriter> report_;
-    std::optional<CsvWriter> matches_;
+    std::optional<util::CsvWriter> report_;
+    std::optional<util::CsvWriter> matches_;
     LegDetails details_;
     std::optional<GroupRows> groupRows_;
     std::vector<std::vector<db::Value>> markedBeforeRead_;

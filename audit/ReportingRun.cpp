@@ -96,15 +96,4 @@ void ReportedRun::attach(process::RunContext& context) {
     context.flagging.decidedWithLegs = report_->wantsLegDetails();
 }
 
-WholeFile::WholeFile(const QString& path)
-    : path_(path)
-    , file_(path)
-    , opened_(file_.open(QIODevice::WriteOnly)) {}
-
-std::optional<QString> WholeFile::commit() {
-    if (opened_ && file_.commit())
-        return std::nullopt;
-    return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());
-}
-
 } // namespace brenvik::audit

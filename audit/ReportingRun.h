@@ -4,8 +4,6 @@
 #include "process/ProcessObserver.h"
 #include "process/ProcessRun.h"
 
-#include <QIODevice>
-#include <QSaveFile>
 #include <functional>
 #include <optional>
 
@@ -44,21 +42,6 @@ private:
     RunReport* report_;
     process::ProcessObserver& next_;
     std::optional<ReportingObserver> reporting_;
-};
-
-// A file written whole or not at all: into a temporary file beside it, renamed by commit().
-class WholeFile {
-public:
-    explicit WholeFile(const QString& path);
-    // Null when the file could not be opened.
-    QIODevice* device() { return opened_ ? &file_ : nullptr; }
-    // Returns why the file is not there: it could not be opened, written or renamed.
-    std::optional<QString> commit();
-
-private:
-    QString path_;
-    QSaveFile file_;
-    bool opened_;
 };
 
 } // namespace brenvik::audit

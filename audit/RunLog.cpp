@@ -1,6 +1,6 @@
 #include "audit/RunLog.h"
 
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,7 +220,7 @@ QStringList cellsOf(const RunRecord& r) {
                     last};
     // What was typed (a data source, a user ID) reaches a terminal: its control characters as escapes.
     for (QString& field : row)
-        field = db::printable(field);
+        field = util::printable(field);
     return row;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "audit/OrderedWorker.h"
 #include "audit/ReportWriter.h"
 #include "db/Connection.h"
 #include "flagging/MatchingWalk.h"
+#include "util/OrderedWorker.h"
 
 #include <QIODevice>
 #include <QString>
@@ -57,7 +57,7 @@ private:
     std::vector<db::Value> current_;
     std::mutex spentMutex_;
     std::vector<std::vector<flagging::ReportedGroup>> spent_; // batches written, for reported() to give back
-    OrderedWorker lines_; // last: runs what waits and ends before the writer goes
+    util::OrderedWorker lines_; // last: runs what waits and ends before the writer goes
 };
 
 } // namespace brenvik::audit

@@ -1,8 +1,8 @@
 #include "audit/SchemaCheck.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
-#include "db/Printable.h"
 #include "db/Quoting.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 
@@ -26,7 +26,7 @@ std::optional<QString> badTable(const QStringList& names) {
         if (!db::isPlainIdentifier(name))
             return QStringLiteral(
                        "\"%1\" is not a plain table name (a letter, then letters, digits, _, $ or #)")
-                .arg(db::printable(name));
+                .arg(util::printable(name));
     return std::nullopt;
 }
 
@@ -59,7 +59,7 @@ int runCheckCommand(const QStringList& args) {
         for (const audit::SchemaFinding& finding : findings) {
             out << QString::fromLatin1(audit::statusText(finding.status)).leftJustified(12) << finding.object;
             if (!finding.detail.isEmpty())
-                out << ": " << db::printableMessage(finding.detail);
+                out << ": " << util::printableMessage(finding.detail);
             out << '\n';
             blocking += audit::blocksRun(finding) ? 1 : 0;
         }

@@ -2,24 +2,24 @@
 
 #include "cli/OutputPaths.h"
 #include "cli/TerminalPassword.h"
-#include "db/Connect.h"
 #include "db/DbError.h"
+#include "session/Connect.h"
 
 namespace brenvik::cli {
 
 CommandConnection connect(const QCommandLineParser& parser) {
     const QString user = QStringLiteral("user");
     const QString trace = QStringLiteral("trace");
-    const db::ConnectTarget target =
-        db::connectTarget(parser.value(QStringLiteral("data-source")),
-                          parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt);
+    const session::ConnectTarget target = session::connectTarget(
+        parser.value(QStringLiteral("data-source")),
+        parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt);
     CommandConnection result;
     if (const auto refused = refusedOutputs(parser))
         throw db::DbError::badInput(*refused);
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
-    result.connection = db::connect(target, &terminalPassword);
+    result.connection = session::connect(target, &terminalPassword);
     if (!result.connection)
         throw db::DbError::badInput(QStringLiteral("No password was given"));
     if (result.trace)

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/Version.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 #include <functional>
@@ -46,7 +46,7 @@ const std::map<QString, Command>& commands() {
 int unknownCommand(const QString& command) {
     // Before a command, a word with a dash is an option of the program's own.
     const char* what = command.startsWith(QLatin1Char('-')) ? "option" : "command";
-    QTextStream(stderr) << "brenvik: Unknown " << what << " '" << db::printable(command) << "'\n"
+    QTextStream(stderr) << "brenvik: Unknown " << what << " '" << util::printable(command) << "'\n"
                         << "Run 'brenvik --help' for the commands.\n";
     return exitBadInput;
 }

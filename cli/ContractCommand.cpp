@@ -139,10 +139,10 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             return exitBadInput;
         dates[QLatin1String(option)] = *date;
     }
-    const std::optional<db::Engine> engine = engineOption(parser);
+    const std::optional<session::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
-    if (*engine == db::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
+    if (*engine == session::Engine::Bulk && !all && parser.isSet(QStringLiteral("engine")))
         return reportUsage(commandName, QStringLiteral("--engine bulk flags every contract: give --all"));
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);

@@ -2,9 +2,9 @@
 #include "cli/Common.h"
 
 #include "db/DataSource.h"
-#include "db/Settings.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleDatabase.h"
+#include "session/Settings.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -46,7 +46,7 @@ int runDemoCommand(const QStringList& args) {
     if (dataSource.isEmpty())
         return reportUsage(QStringLiteral("demo"), QStringLiteral("--data-source needs a PATH"));
     const db::ResolvedDataSource source =
-        db::resolveDataSource(dataSource, db::Settings::load().dataDirectoryOrCurrent());
+        db::resolveDataSource(dataSource, session::Settings::load().dataDirectoryOrCurrent());
     if (source.kind == db::ResolvedDataSource::Kind::Odbc)
         return reportBadInput(QStringLiteral("\"%1\" is an ODBC data source; the sample database is an "
                                              "embedded file: give a path")

@@ -1,7 +1,7 @@
 #include "cli/Failure.h"
 
 #include "cli/Commands.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 
@@ -16,7 +16,7 @@ int reportFailure(const db::DbError& error) {
 }
 
 int reportBadInput(const QString& message) {
-    QTextStream(stderr) << prefix << db::printableMessage(message) << "\n";
+    QTextStream(stderr) << prefix << util::printableMessage(message) << "\n";
     return exitBadInput;
 }
 

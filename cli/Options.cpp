@@ -2,10 +2,10 @@
 
 #include "cli/Commands.h"
 #include "cli/Failure.h"
-#include "db/Printable.h"
 #include "db/Quoting.h"
 #include "process/DateForms.h"
 #include "process/RunDates.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 
@@ -55,7 +55,7 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
             command,
             unknown.isEmpty()
                 ? parser.errorText()
-                : QStringLiteral("Unknown option '%1'").arg(db::printable(asTyped(unknown.first(), args))));
+                : QStringLiteral("Unknown option '%1'").arg(util::printable(asTyped(unknown.first(), args))));
     }
     if (parser.isSet(help)) {
         // Qt names only the program in its usage line; name the command too.
@@ -67,7 +67,7 @@ std::optional<int> parseArguments(QCommandLineParser& parser, const QString& com
     }
     if (!parser.positionalArguments().isEmpty())
         return reportUsage(command, QStringLiteral("Unexpected argument \"%1\"")
-                                        .arg(db::printable(parser.positionalArguments().first())));
+                                        .arg(util::printable(parser.positionalArguments().first())));
     return std::nullopt;
 }
 
@@ -94,7 +94,7 @@ std::optional<QString> runDateOption(const QCommandLineParser& parser, const QSt
     if (process::isRunDate(date))
         return date;
     reportBadInput(QStringLiteral("%1: --%2 \"%3\" is not a day written DD-MM-YYYY")
-                       .arg(QLatin1String(process::invalidDateMessage), name, db::printable(text)));
+                       .arg(QLatin1String(process::invalidDateMessage), name, util::printable(text)));
     return std::nullopt;
 }
 
@@ -116,16 +116,16 @@ std::optional<QString> tableOptionProblem(const QString& table) {
     return problem;
 }
 
-std::optional<db::Engine> engineOption(const QCommandLineParser& parser) {
+std::optional<session::Engine> engineOption(const QCommandLineParser& parser) {
     if (parser.isSet(QStringLiteral("engine"))) {
         const QString name = parser.value(QStringLiteral("engine"));
-        if (const auto engine = db::engineNamed(name))
+        if (const auto engine = session::engineNamed(name))
             return engine;
         reportBadInput(QStringLiteral("--engine \"%1\" must be described or bulk").arg(name));
         return std::nullopt;
     }
     try {
-        return db::Settings::load().processEngine();
+        return session::Settings::load().processEngine();
     } catch (const db::DbError& error) {
         reportFailure(error);
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -40,6 +40,6 @@ std::optional<QString> tableOptionProblem(const QString& table);
 void addEngineOption(QCommandLineParser& parser);
 // The engine to run with: --engine where given, else the setting. Prints the problem on stderr and returns
 // nothing when the option or the setting names no engine.
-std::optional<db::Engine> engineOption(const QCommandLineParser& parser);
+std::optional<session::Engine> engineOption(const QCommandLineParser& parser);
 
 } // namespace brenvik::cli

@@ -1,9 +1,9 @@
 #include "cli/OutputPaths.h"
 
 #include "audit/RunLog.h"
-#include "db/Connect.h"
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "session/Connect.h"
+#include "util/Printable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +59,7 @@ struct Forbidden {
 std::vector<Forbidden> forbiddenFiles(const db::ResolvedDataSource& source) {
     std::vector<Forbidden> files;
     const QString runLog = audit::runLogPath();
-    files.push_back({placeOf(runLog), QStringLiteral("the run log %1").arg(db::printable(runLog))});
+    files.push_back({placeOf(runLog), QStringLiteral("the run log %1").arg(util::printable(runLog))});
     if (source.kind != db::ResolvedDataSource::Kind::Embedded)
         return files;
     // SQLite names its side files after the path it was given, or after the file a link leads to.
@@ -71,7 +71,7 @@ std::vector<Forbidden> forbiddenFiles(const db::ResolvedDataSource& source) {
         for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
             const QString file = database + QLatin1String(suffix);
             files.push_back(
-                {placeOf(file), QStringLiteral("the database's own file %1").arg(db::printable(file))});
+                {placeOf(file), QStringLiteral("the database's own file %1").arg(util::printable(file))});
         }
     return files;
 }
@@ -99,7 +99,7 @@ QString unfitKind(mode_t type, bool streamed) {
 
 QString refusal(const OutputPath& output, const QString& reason) {
     return QStringLiteral("Refused --%1 %2: %3; nothing was written")
-        .arg(output.option, db::printable(output.path), reason);
+        .arg(output.option, util::printable(output.path), reason);
 }
 
 } // namespace
@@ -118,7 +118,7 @@ std::optional<QString> refusedOutputs(const std::vector<OutputPath>& outputs,
         for (std::size_t i = 0; i < places.size(); ++i)
             if (samePlace(place, places[i]))
                 return refusal(output, QStringLiteral("it is the same file as --%1 %2")
-                                           .arg(outputs[i].option, db::printable(outputs[i].path)));
+                                           .arg(outputs[i].option, util::printable(outputs[i].path)));
         if (const QString kind = unfitKind(place.type, output.streamed); !kind.isEmpty())
             return refusal(output, QStringLiteral("it is %1, not a regular file").arg(kind));
         if (place.isLink && !output.streamed)
@@ -139,7 +139,7 @@ std::optional<QString> refusedOutputs(const QCommandLineParser& parser) {
         return std::nullopt;
     db::ResolvedDataSource source{db::ResolvedDataSource::Kind::Odbc, {}, {}, {}};
     try {
-        source = db::connectTarget(parser.value(QStringLiteral("data-source"))).source;
+        source = session::connectTarget(parser.value(QStringLiteral("data-source"))).source;
     } catch (const db::DbError&) {
         // A name no connection string can hold: the connect refuses it in its own words.
     }

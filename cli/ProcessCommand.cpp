@@ -91,7 +91,7 @@ int runProcessCommand(const QStringList& args) {
     if (const auto bad = ReportFiles::check(parser))
         return reportBadInput(*bad);
 
-    const std::optional<db::Engine> engine = engineOption(parser);
+    const std::optional<session::Engine> engine = engineOption(parser);
     if (!engine)
         return exitBadInput;
     const QString fromDate = *from;

@@ -1,7 +1,7 @@
 #include "cli/RunLogging.h"
 #include "cli/Failure.h"
 
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include <QTextStream>
 
@@ -10,7 +10,7 @@ namespace brenvik::cli {
 runs::RunOrigin runOrigin(const QCommandLineParser& parser, const QString& command) {
     return {command, runs::dataSourceName(parser.value(QStringLiteral("data-source"))),
             parser.isSet(QStringLiteral("user")) ? parser.value(QStringLiteral("user"))
-                                                 : db::Settings::load().userId};
+                                                 : session::Settings::load().userId};
 }
 
 bool reportNotWritten(const runs::NotWritten& notWritten) {

@@ -1,7 +1,7 @@
 #include "cli/TerminalPassword.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <cstdio>
 #include <termios.h>
@@ -24,7 +24,7 @@ std::optional<QString> terminalPassword(const QString& userId, const QString& da
         tcsetattr(fd, TCSAFLUSH, &silent);
     }
     const QByteArray prompt = QStringLiteral("Password for %1 on %2: ")
-                                  .arg(db::printable(userId), db::printable(dataSource))
+                                  .arg(util::printable(userId), util::printable(dataSource))
                                   .toLocal8Bit();
     std::fputs(prompt.constData(), tty);
     std::fflush(tty);

@@ -1,7 +1,7 @@
 #include "cli/TraceFile.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,7 +12,7 @@ TraceFile::TraceFile(const QString& path)
     : file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw db::DbError::badInput(QStringLiteral("Cannot write the trace file %1: %2")
-                                        .arg(db::printable(path), file_.errorString()));
+                                        .arg(util::printable(path), file_.errorString()));
 }
 
 void TraceFile::write(const QString& sql) {
@@ -21,7 +21,7 @@ void TraceFile::write(const QString& sql) {
     const QByteArray line = array.mid(1, array.size() - 2) + '\n';
     if (file_.write(line) != line.size() || !file_.flush())
         throw db::DbError::io(QStringLiteral("Cannot write the trace file %1: %2")
-                                  .arg(db::printable(file_.fileName()), file_.errorString()));
+                                  .arg(util::printable(file_.fileName()), file_.errorString()));
 }
 
 } // namespace brenvik::cli

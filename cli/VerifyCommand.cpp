@@ -2,8 +2,8 @@
 #include "audit/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
-#include "db/Printable.h"
 #include "db/Quoting.h"
+#include "util/Printable.h"
 
 #include <QTextStream>
 
@@ -28,7 +28,7 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
     out << "Checked " << report.groupsChecked << " " << groupNoun << " and " << report.rowsChecked
         << " rows of " << what << ".\n";
     if (!report.note.isEmpty())
-        out << db::printableMessage(report.note) << "\n";
+        out << util::printableMessage(report.note) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -39,7 +39,7 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
     out << ":\n";
     for (std::size_t i = 0; i < report.differences.size() && i < differencesShown; ++i) {
         // The groups and rows are the table's own text: a client code may hold control characters.
-        out << "  " << db::printable(audit::differenceText(report.differences[i])) << "\n";
+        out << "  " << util::printable(audit::differenceText(report.differences[i])) << "\n";
     }
 }
 

@@ -1,5 +1,5 @@
-# One static library per layer folder: db <- {flagging, sample}; flagging <- process <- audit <- runs <- {ui, cli};
-# cli also uses sample. A layer links only the layers below it, named in DEPENDS.
+# One static library per layer folder: util <- db <- {session, flagging, sample}; {flagging, session} <- process
+# <- audit <- runs <- {ui, cli}; cli also uses sample. A layer links only the layers below it, named in DEPENDS.
 #
 # Every layer also gets a check program that links the whole of its library with nothing but those layers:
 # a call into a layer above (or beside) it, reached through an include against the direction of the

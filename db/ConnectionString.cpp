@@ -1,7 +1,7 @@
 #include "db/ConnectionString.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 #include <QStringList>
 
@@ -29,7 +29,7 @@ QString oleDbValue(const QString& value) {
 QString buildConnectionString(const QString& userId, const QString& password, const QString& dataSource) {
     if (dataSource.contains(QLatin1Char(';')))
         throw DbError::badInput(QStringLiteral("Refused data source name \"%1\": it may not contain ';'")
-                                    .arg(printable(dataSource)));
+                                    .arg(util::printable(dataSource)));
     // The name goes as typed, blanks included (the reader trims them); only a quote in it, which the reader
     // would take for the start of a quoted value, makes it quoted.
     const bool nameHasQuote = dataSource.contains(QLatin1Char('"')) || dataSource.contains(QLatin1Char('\''));

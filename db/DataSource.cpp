@@ -2,9 +2,9 @@
 
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
-#include "db/Printable.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "util/Printable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,14 +19,14 @@ QString notFound(const QString& name, const ResolvedDataSource& source) {
         return QStringLiteral("No data source given");
     QStringList where;
     if (!name.contains(QLatin1Char('/')))
-        where << QStringLiteral("no ODBC data source %1").arg(printable(name));
+        where << QStringLiteral("no ODBC data source %1").arg(util::printable(name));
     if (!source.dataDirectory.isEmpty() && !QFileInfo(source.dataDirectory).isDir())
         where << QStringLiteral("no data directory %1 (the setting dataDirectory)")
-                     .arg(printable(source.dataDirectory));
+                     .arg(util::printable(source.dataDirectory));
     else
-        where << QStringLiteral("no file %1").arg(printable(source.embeddedPath));
+        where << QStringLiteral("no file %1").arg(util::printable(source.embeddedPath));
     return QStringLiteral("Data source %1 not found: %2")
-        .arg(printable(name), where.join(QStringLiteral(", and ")));
+        .arg(util::printable(name), where.join(QStringLiteral(", and ")));
 }
 
 } // namespace
@@ -58,7 +58,8 @@ std::unique_ptr<Connection> openConnection(const QString& connectionString,
                                            const ResolvedDataSource& source) {
     const ConnectionStringParts parts = parseConnectionString(connectionString);
     if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
-        throw DbError::badInput(QStringLiteral("Unknown provider \"%1\"").arg(printable(parts.provider)));
+        throw DbError::badInput(
+            QStringLiteral("Unknown provider \"%1\"").arg(util::printable(parts.provider)));
     if (source.kind == ResolvedDataSource::Kind::Odbc)
         return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
     if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())

@@ -1,6 +1,6 @@
 #include "db/DbError.h"
 
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 namespace brenvik::db {
 
@@ -66,7 +66,7 @@ QString DbError::message() const {
         text += QStringLiteral(" (") + codes + QLatin1Char(')');
     if (!statement_.isEmpty())
         text += QStringLiteral("\nStatement: ") + statement_;
-    return printableMessage(text);
+    return util::printableMessage(text);
 }
 
 void DbError::refresh() {

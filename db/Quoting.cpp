@@ -1,7 +1,7 @@
 #include "db/Quoting.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 namespace brenvik::db {
 
@@ -42,7 +42,7 @@ const QString& requireTableName(const QString& name) {
     if (!isPlainIdentifier(name))
         throw DbError::badInput(
             QStringLiteral("Refused table name \"%1\": a table name is %2")
-                .arg(printable(name.left(longestIdentifier + 12)), plainIdentifierRule()));
+                .arg(util::printable(name.left(longestIdentifier + 12)), plainIdentifierRule()));
     return name;
 }
 

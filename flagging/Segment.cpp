@@ -1,12 +1,12 @@
 #include "flagging/Segment.h"
 
-#include "db/Names.h"
 #include "db/Quoting.h"
+#include "flagging/Names.h"
 
 namespace brenvik::flagging {
 
 Segment cashSegment() {
-    namespace flag = db::names::flag;
+    namespace flag = flagging::names::flag;
     Segment segment;
     segment.flags = {flag::DL, flag::SP};
     segment.keyColumns = {QStringLiteral("trn_clientcd"), QStringLiteral("trn_scrip")};
@@ -19,7 +19,7 @@ Segment cashSegment() {
 }
 
 Segment contractSegment(const QString& tradeDate) {
-    namespace flag = db::names::flag;
+    namespace flag = flagging::names::flag;
     Segment segment;
     segment.flags = {flag::NN, flag::DL};
     segment.keyColumns = {QStringLiteral("clientcode"), QStringLiteral("securityname"),

@@ -1,6 +1,6 @@
 #include "process/ArchiveStep.h"
 
-#include "db/Names.h"
+#include "flagging/Names.h"
 #include "process/ProcessStatements.h"
 #include "process/RunDates.h"
 #include "process/StagedFlags.h"
@@ -11,7 +11,7 @@ namespace brenvik::process {
 
 namespace {
 QString archiveWithSchema(const RunContext& context) {
-    return QString::fromLatin1(db::names::schema) + QLatin1Char('.') + archiveTableName(context.toDate);
+    return QString::fromLatin1(flagging::names::schema) + QLatin1Char('.') + archiveTableName(context.toDate);
 }
 } // namespace
 
@@ -26,7 +26,7 @@ void ArchiveStep::run(RunContext& context) {
     const QString digits = archiveDigits(context.toDate);
     TableRebuild rebuild(context.connection);
     if (TableExists(context.connection, archiveTableName(context.toDate),
-                    QString::fromLatin1(db::names::schema)))
+                    QString::fromLatin1(flagging::names::schema)))
         context.connection.execute(statements::dropArchive(digits));
     context.connection.execute(statements::createArchive(digits));
     rebuild.commit();

@@ -1,6 +1,6 @@
 #include "process/BulkSteps.h"
 
-#include "db/Names.h"
+#include "flagging/Names.h"
 #include "flagging/cash/CashFlagging.h"
 #include "process/ProcessStatements.h"
 
@@ -76,7 +76,8 @@ void BulkPairsStep::run(RunContext& context) {
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(
-        context.connection, flagging::cash::cashBulkSegment(QString::fromLatin1(db::names::stagingTable)),
+        context.connection,
+        flagging::cash::cashBulkSegment(QString::fromLatin1(flagging::names::stagingTable)),
         context.flagging.reportTag(), pairs, limits_);
     ProcessSummary& summary = context.summary;
     summary.pairsListed = outcome.groupsListed;

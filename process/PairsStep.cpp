@@ -1,6 +1,6 @@
 #include "process/PairsStep.h"
 
-#include "db/Names.h"
+#include "flagging/Names.h"
 #include "flagging/cash/CashFlagging.h"
 #include "process/GroupCommit.h"
 #include "process/ProcessStatements.h"
@@ -12,7 +12,7 @@ namespace {
 // A failure undoes this pair only. The cash flagging names the pair in its error.
 void flagOnePair(RunContext& context, const QString& client, const QString& scrip) {
     const flagging::FlagOutcome outcome = flagging::cash::cap_setBFlag2(
-        context.flagging, QString::fromLatin1(db::names::stagingTable), client, scrip);
+        context.flagging, QString::fromLatin1(flagging::names::stagingTable), client, scrip);
     ++context.summary.pairsFlagged;
     if (outcome.legCut)
         ++context.summary.legsCut;

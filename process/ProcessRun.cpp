@@ -50,9 +50,9 @@ ProcessSteps bulkSteps(flagging::BatchLimits limits) {
     return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits));
 }
 
-ProcessSteps stepsFor(db::Engine engine, std::unique_ptr<ProcessStep> afterMarking,
+ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> afterMarking,
                       flagging::BatchLimits limits) {
-    if (engine == db::Engine::Bulk)
+    if (engine == session::Engine::Bulk)
         return fixedStepsAround(std::make_unique<BulkMarkingStep>(), std::make_unique<BulkPairsStep>(limits),
                                 std::move(afterMarking));
     return fixedStepsAround(std::make_unique<MarkingStep>(), std::make_unique<PairsStep>(),

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "db/Settings.h"
 #include "flagging/BulkFlagging.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
+#include "session/Settings.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +24,7 @@ ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 ProcessSteps bulkSteps(flagging::BatchLimits limits = {});
 // The engine's steps; 'afterMarking', where given, runs between the marking and the pairs (a report's read
 // of the rows the marking flagged).
-ProcessSteps stepsFor(db::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
+ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> afterMarking = nullptr,
                       flagging::BatchLimits limits = {});
 
 // Runs its steps in order on a context. A step that sets summary.stopped ends the run there.

@@ -1,7 +1,7 @@
 #include "process/ProcessStatements.h"
 
-#include "db/Names.h"
 #include "db/Quoting.h"
+#include "flagging/Names.h"
 
 #include <array>
 
@@ -60,7 +60,7 @@ const std::array<Branch, 4> branches{{
 }};
 
 QString archiveTable(const QString& digits) {
-    return db::requireTableName(QString::fromLatin1(db::names::archivePrefix) + digits);
+    return db::requireTableName(QString::fromLatin1(flagging::names::archivePrefix) + digits);
 }
 
 } // namespace

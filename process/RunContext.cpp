@@ -1,7 +1,7 @@
 #include "process/RunContext.h"
 
-#include "db/RunLock.h"
 #include "process/RunDates.h"
+#include "session/RunLock.h"
 
 namespace brenvik::process {
 
@@ -21,7 +21,7 @@ void RunContext::openBuilt(const QString& sql) {
 
 void RunContext::requireDatabaseInPlace() const {
     if (lockedFile)
-        db::requireSameFile(connection.databaseFile(), *lockedFile);
+        session::requireSameFile(connection.databaseFile(), *lockedFile);
 }
 
 void RunContext::open(const QString& sql) {

@@ -1,6 +1,6 @@
 #include "process/RunDates.h"
 
-#include "db/Names.h"
+#include "flagging/Names.h"
 
 #include <QDate>
 
@@ -56,7 +56,7 @@ QString archiveDigits(const QString& toDate) {
 }
 
 QString archiveTableName(const QString& toDate) {
-    return QString::fromLatin1(db::names::archivePrefix) + archiveDigits(toDate);
+    return QString::fromLatin1(flagging::names::archivePrefix) + archiveDigits(toDate);
 }
 
 } // namespace brenvik::process

@@ -9,7 +9,7 @@ QString RunLockStep::doing(const RunContext&) const {
 void RunLockStep::run(RunContext& context) {
     lock_.reset();
     context.lockedFile.reset();
-    lock_ = db::lockForRun(context.connection);
+    lock_ = session::lockForRun(context.connection);
     if (lock_)
         context.lockedFile = lock_->identity();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "db/RunLock.h"
 #include "process/ProcessStep.h"
+#include "session/RunLock.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ public:
     void run(RunContext& context) override;
 
 private:
-    std::unique_ptr<db::RunLock> lock_;
+    std::unique_ptr<session::RunLock> lock_;
 };
 
 } // namespace brenvik::process

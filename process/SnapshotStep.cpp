@@ -1,7 +1,7 @@
 #include "process/SnapshotStep.h"
 
 #include "db/DbError.h"
-#include "db/Names.h"
+#include "flagging/Names.h"
 #include "process/ProcessStatements.h"
 #include "process/TableExists.h"
 #include "process/TableRebuild.h"
@@ -18,8 +18,8 @@ QString SnapshotStep::doing(const RunContext& context) const {
 // The second probe is a fresh one: the snapshot is built only where no table of that name is left. A
 // failure of its own gives way to the check's, which says why.
 void SnapshotStep::run(RunContext& context) {
-    const QString snapshot = QString::fromLatin1(db::names::snapshotTable);
-    const QString owner = QString::fromLatin1(db::names::schema);
+    const QString snapshot = QString::fromLatin1(flagging::names::snapshotTable);
+    const QString owner = QString::fromLatin1(flagging::names::schema);
     TableRebuild rebuild(context.connection);
     try {
         if (TableExists(context.connection, snapshot, owner))

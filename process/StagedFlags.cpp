@@ -1,7 +1,7 @@
 #include "process/StagedFlags.h"
 
 #include "db/ErrorContext.h"
-#include "db/Names.h"
+#include "flagging/Names.h"
 
 namespace brenvik::process {
 
@@ -11,7 +11,7 @@ db::PendingQuery askStagedFlags(db::Connection& connection) {
 }
 
 StagedFlags takeStagedFlags(db::PendingQuery& read) {
-    namespace flag = db::names::flag;
+    namespace flag = flagging::names::flag;
     return db::withContext(QStringLiteral("counting the flags of SYSADM.TRN_JDFLAG2"), [&read] {
         db::ResultSet rows = read.result();
         StagedFlags counts;

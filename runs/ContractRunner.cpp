@@ -2,10 +2,10 @@
 
 #include "db/ErrorContext.h"
 #include "db/Quoting.h"
-#include "db/RunLock.h"
 #include "flagging/BulkFlagging.h"
 #include "flagging/commodity/CommodityFlagging.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
+#include "session/RunLock.h"
 
 namespace brenvik::runs {
 
@@ -222,7 +222,7 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
     db::Connection* over = nullptr;
     try {
         over = &connection();
-        const auto lock = db::lockForRun(*over);
+        const auto lock = session::lockForRun(*over);
         const QString tag = request.tagFrom + QLatin1Char('-') + request.tagTo;
         flagging::FlaggingContext context{*over, [&tag] { return tag; }};
         audit::RunReport* report = recorder.report();
@@ -232,11 +232,11 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
             };
         if (request.contract)
             flagOne(request, context, report, outcome);
-        else if (request.engine == db::Engine::Bulk)
+        else if (request.engine == session::Engine::Bulk)
             flagInBulk(request, *over, tag, observer, report, outcome);
         else
             flagEach(request, context, observer, report, outcome);
-        if (request.engine != db::Engine::Bulk || request.contract)
+        if (request.engine != session::Engine::Bulk || request.contract)
             outcome.rowsChanged = static_cast<qint64>(over->rowsChanged());
         if (lock) // the work must be in the file the path names before it is called done
             lock->requireFileInPlace();

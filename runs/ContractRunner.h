@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/DbError.h"
-#include "db/Settings.h"
 #include "runs/RunRecorder.h"
+#include "session/Settings.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -33,7 +33,7 @@ struct ContractRequest {
     QString tagFrom;                     // the report tag of remainder rows: tagFrom "-" tagTo
     QString tagTo;
     int multiplier = 0; // commodity: handed to the split
-    db::Engine engine = db::Engine::Described;
+    session::Engine engine = session::Engine::Described;
     ReportPaths files;
 };
 

@@ -3,11 +3,11 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
-#include "db/Settings.h"
 #include "flagging/FlaggingContext.h"
 #include "process/ProcessFigures.h"
 #include "process/ProcessObserver.h"
 #include "runs/RunRecorder.h"
+#include "session/Settings.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -21,7 +21,7 @@ struct ProcessRequest {
     RunOrigin origin;
     QString fromDate;
     QString toDate;
-    db::Engine engine = db::Engine::Described;
+    session::Engine engine = session::Engine::Described;
     ReportPaths files;
     // The window's: the report tag of split rows from its date boxes (the run's dates unless set), and
     // every statement built, for its SqlText.

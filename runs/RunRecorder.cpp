@@ -1,8 +1,8 @@
 #include "runs/RunRecorder.h"
 
-#include "db/Connect.h"
 #include "db/DbError.h"
 #include "process/RunDates.h"
+#include "session/Connect.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ namespace brenvik::runs {
 
 namespace {
 
-audit::RunRecord recordOf(RunOrigin origin, const QString& dates, db::Engine engine) {
+audit::RunRecord recordOf(RunOrigin origin, const QString& dates, session::Engine engine) {
     audit::RunRecord record;
     record.command = std::move(origin.command);
     record.dataSource = std::move(origin.dataSource);
@@ -22,11 +22,11 @@ audit::RunRecord recordOf(RunOrigin origin, const QString& dates, db::Engine eng
     return record;
 }
 
-std::unique_ptr<audit::WholeFile> opened(const QString& path) {
-    return path.isEmpty() ? nullptr : std::make_unique<audit::WholeFile>(path);
+std::unique_ptr<util::WholeFile> opened(const QString& path) {
+    return path.isEmpty() ? nullptr : std::make_unique<util::WholeFile>(path);
 }
 
-QIODevice* deviceOf(const std::unique_ptr<audit::WholeFile>& file) {
+QIODevice* deviceOf(const std::unique_ptr<util::WholeFile>& file) {
     return file ? file->device() : nullptr;
 }
 
@@ -52,14 +52,14 @@ QString dataSourceName(const db::ResolvedDataSource& source) {
 
 QString dataSourceName(const QString& typed) {
     try {
-        return dataSourceName(db::connectTarget(typed).source);
+        return dataSourceName(session::connectTarget(typed).source);
     } catch (const db::DbError&) {
         return typed.trimmed();
     }
 }
 
-QString engineName(db::Engine engine) {
-    return engine == db::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
+QString engineName(session::Engine engine) {
+    return engine == session::Engine::Bulk ? QStringLiteral("bulk") : QStringLiteral("described");
 }
 
 QString reportFolderSetting() {
@@ -80,8 +80,9 @@ ReportPaths reportFolderPaths(const QString& toDate) {
     return {QDir(folder).filePath(reportFileName(toDate, QDateTime::currentDateTime())), {}};
 }
 
-RunRecorder::RunRecorder(RunOrigin origin, const QString& dates, db::Engine engine, const ReportPaths& paths,
-                         audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate)
+RunRecorder::RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine,
+                         const ReportPaths& paths, audit::RunReport::Segment segment, const QString& fromDate,
+                         const QString& toDate)
     : timer_(recordOf(std::move(origin), dates, engine))
     , reportFile_(opened(paths.report))
     , matchesFile_(opened(paths.matches)) {

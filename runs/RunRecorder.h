@@ -5,7 +5,8 @@
 #include "audit/RunReport.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
-#include "db/Settings.h"
+#include "session/Settings.h"
+#include "util/WholeFile.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -36,7 +37,7 @@ QString dataSourceName(const db::ResolvedDataSource& source);
 QString dataSourceName(const QString& typed);
 
 // "described" or "bulk".
-QString engineName(db::Engine engine);
+QString engineName(session::Engine engine);
 
 // The files a run writes as it goes; an empty path for one not asked for.
 struct ReportPaths {
@@ -63,7 +64,7 @@ struct NotWritten {
 // and its line in the run log. The run's time starts when this is made.
 class RunRecorder {
 public:
-    RunRecorder(RunOrigin origin, const QString& dates, db::Engine engine, const ReportPaths& paths,
+    RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine, const ReportPaths& paths,
                 audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
     // Null when no file was asked for or none could be opened.
     audit::RunReport* report() { return report_.get(); }
@@ -74,8 +75,8 @@ public:
 
 private:
     audit::RunTimer timer_;
-    std::unique_ptr<audit::WholeFile> reportFile_;
-    std::unique_ptr<audit::WholeFile> matchesFile_;
+    std::unique_ptr<util::WholeFile> reportFile_;
+    std::unique_ptr<util::WholeFile> matchesFile_;
     std::unique_ptr<audit::RunReport> report_;
 };
 

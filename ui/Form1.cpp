@@ -1,12 +1,12 @@
 #include "ui/Form1.h"
 
-#include "db/Connect.h"
 #include "db/DbError.h"
-#include "db/Printable.h"
 #include "runs/RunRecorder.h"
+#include "session/Connect.h"
 #include "ui/CheckDate.h"
 #include "ui/DateBox.h"
 #include "ui/Twips.h"
+#include "util/Printable.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
@@ -37,10 +37,11 @@ Form1::Form1(QWidget* parent)
     setWindowTitle(QStringLiteral("Form1"));
     askPassword_ = [this](const QString& userId, const QString& dataSource) -> std::optional<QString> {
         bool accepted = false;
-        const QString password = QInputDialog::getText(
-            this, QCoreApplication::applicationName(),
-            QStringLiteral("Password for %1 on %2:").arg(db::printable(userId), db::printable(dataSource)),
-            QLineEdit::Password, QString(), &accepted);
+        const QString password =
+            QInputDialog::getText(this, QCoreApplication::applicationName(),
+                                  QStringLiteral("Password for %1 on %2:")
+                                      .arg(util::printable(userId), util::printable(dataSource)),
+                                  QLineEdit::Password, QString(), &accepted);
         return accepted ? std::optional<QString>(password) : std::nullopt;
     };
     createControls();
@@ -149,8 +150,8 @@ void Form1::Command5_Click() {
     Label3->clear();
     Label3->setToolTip(QString());
     try {
-        const db::ConnectTarget target = db::connectTarget(Text1->text());
-        CON1 = db::connect(target, askPassword_, openConnection_);
+        const session::ConnectTarget target = session::connectTarget(Text1->text());
+        CON1 = session::connect(target, askPassword_, openConnection_);
         if (CON1) {
             Label3->setText(QStringLiteral("Database Connected..."));
             Label3->setToolTip(CON1->description()); // the caption stays "Form1"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "db/Connect.h"
 #include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/ResultSet.h"
 #include "flagging/FlaggingContext.h"
+#include "session/Connect.h"
 #include "ui/DateBox.h"
 #include "ui/MessageSink.h"
 
@@ -35,9 +35,9 @@ public:
     ~Form1() override;
 
     // Opens the connection string Connect built (db::openConnection unless set).
-    using ConnectionOpener = db::ConnectionOpener;
+    using ConnectionOpener = session::ConnectionOpener;
     // Asks the operator for the database password (a masked box unless set); nullopt when they decline.
-    using PasswordPrompt = db::PasswordSource;
+    using PasswordPrompt = session::PasswordSource;
 
     void setMessageSink(MessageSink& messages) { messages_ = &messages; }
     MessageSink& messages() { return *messages_; }

@@ -1,8 +1,8 @@
 // The click of "Process": the Process run over CON1, shown on the window as it goes.
 #include "db/DbError.h"
-#include "db/Settings.h"
 #include "process/RunDates.h"
 #include "runs/ProcessRunner.h"
+#include "session/Settings.h"
 #include "ui/Form1.h"
 #include "ui/PacedPainting.h"
 
@@ -76,9 +76,9 @@ void Form1::Command1_Click() {
         messages().show(QString::fromLatin1(process::notConnectedMessage), QString(), MessageIcon::Warning);
         return;
     }
-    db::Engine engine = db::Engine::Described;
+    session::Engine engine = session::Engine::Described;
     try {
-        engine = db::Settings::load().processEngine();
+        engine = session::Settings::load().processEngine();
     } catch (const db::DbError& error) {
         messages().show(error.message(), QString(), MessageIcon::Warning);
         return;

@@ -1,12 +1,12 @@
 #include "db/odbc/OdbcBackend.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
 #include "db/Quoting.h"
 #include "db/odbc/OdbcBatch.h"
 #include "db/odbc/OdbcErrors.h"
 #include "db/odbc/OdbcFields.h"
 #include "db/odbc/OdbcLogin.h"
+#include "util/Printable.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -153,8 +153,8 @@ private:
 
     static const QString& savepointName(const QString& name) {
         if (!isPlainIdentifier(name))
-            throw DbError::badInput(
-                QStringLiteral("Refused savepoint name \"%1\": not a plain identifier").arg(printable(name)));
+            throw DbError::badInput(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier")
+                                        .arg(util::printable(name)));
         return name;
     }
 
@@ -228,8 +228,9 @@ std::unique_ptr<Backend> openBackend(const QString& dataSourceName, const QStrin
     }
     if (failure) {
         QSqlDatabase::removeDatabase(connectionName);
-        DbError error(QStringLiteral("Cannot connect to ODBC data source %1: %2")
-                          .arg(printable(dataSourceName), withoutConnectSecrets(failure->databaseText())));
+        DbError error(
+            QStringLiteral("Cannot connect to ODBC data source %1: %2")
+                .arg(util::printable(dataSourceName), withoutConnectSecrets(failure->databaseText())));
         throw error.setOdbcCodes(failure->sqlState(), failure->nativeCode());
     }
     return std::make_unique<OdbcBackend>(connectionName, dataSourceName);

@@ -1,7 +1,7 @@
 #include "db/odbc/OdbcLogin.h"
 
 #include "db/DbError.h"
-#include "db/Printable.h"
+#include "util/Printable.h"
 
 namespace brenvik::db::odbc {
 
@@ -13,13 +13,13 @@ void requirePlainDataSourceName(const QString& name) {
         if (forbidden.contains(c))
             throw DbError::badInput(
                 QStringLiteral("Refused ODBC data source name \"%1\": it may not contain '%2'")
-                    .arg(printable(name), printable(c)));
+                    .arg(util::printable(name), util::printable(c)));
     }
     for (const char* marker : {".dsn", "DRIVER=", "SERVER="}) {
         if (name.contains(QLatin1String(marker), Qt::CaseInsensitive))
             throw DbError::badInput(
                 QStringLiteral("Refused ODBC data source name \"%1\": it may not contain \"%2\"")
-                    .arg(printable(name), QLatin1String(marker)));
+                    .arg(util::printable(name), QLatin1String(marker)));
     }
 }
 

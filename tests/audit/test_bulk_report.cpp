@@ -95,7 +95,7 @@ QStringList buildBook(test::TestDatabase& scratch, Book book, quint32 seed, cons
 }
 
 // The report and the matches of a Process run made here, with the engine given, on the database at 'path'.
-QPair<QByteArray, QByteArray> reportedRun(const QString& path, db::Engine engine,
+QPair<QByteArray, QByteArray> reportedRun(const QString& path, session::Engine engine,
                                           flagging::BatchLimits limits = {}) {
     QBuffer report, matches;
     report.open(QIODevice::WriteOnly);
@@ -187,8 +187,8 @@ private slots:
         for (const QString engine : {"described", "bulk"}) {
             const QString copy = scratch.folder() + '/' + engine + ".db";
             QVERIFY(copyDatabase(sample, copy));
-            files[engine] = engine == "bulk" ? reportedRun(copy, db::Engine::Bulk, {800, 3600 * 1000})
-                                             : reportedRun(copy, db::Engine::Described);
+            files[engine] = engine == "bulk" ? reportedRun(copy, session::Engine::Bulk, {800, 3600 * 1000})
+                                             : reportedRun(copy, session::Engine::Described);
         }
         QVERIFY(files["described"].first.count('\n') > 10);
         QVERIFY(files["described"].second.count('\n') > 5);

@@ -3,10 +3,10 @@
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/DbError.h"
-#include "db/Printable.h"
 #include "db/Quoting.h"
 #include "db/odbc/OdbcErrors.h"
 #include "support/TestDatabase.h"
+#include "util/Printable.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,9 +116,9 @@ private slots:
     void controlCharactersAreShownEscaped() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
-        QCOMPARE(db::printable(text), shown);
+        QCOMPARE(util::printable(text), shown);
         // In a whole message only the line breaks stay.
-        QCOMPARE(db::printableMessage(text + QLatin1Char('\n') + text), shown + QLatin1Char('\n') + shown);
+        QCOMPARE(util::printableMessage(text + QLatin1Char('\n') + text), shown + QLatin1Char('\n') + shown);
     }
 
     void messageEscapesWhatTheDatabaseEchoed() {

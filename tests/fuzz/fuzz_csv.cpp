@@ -2,7 +2,7 @@
 // a file opened with newline=''), are the records written, whatever the fields hold: commas, quotes, CR,
 // LF, NUL, any text.
 #include "FuzzInput.h"
-#include "audit/Csv.h"
+#include "util/Csv.h"
 
 #include <QBuffer>
 #include <QList>
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    audit::CsvWriter writer(buffer);
+    util::CsvWriter writer(buffer);
     for (const QStringList& record : records)
         writer.write(record);
     fuzz::require(writer.ok(), "writing to memory succeeds", inputs);

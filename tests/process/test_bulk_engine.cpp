@@ -142,7 +142,7 @@ RunResult resultOf(db::Connection& connection, const process::ProcessSummary& su
 }
 
 // The pairs step alone, on a staging table built by the described steps and then unsettled.
-RunResult pairsStepOnRandomStaging(quint32 seed, int pairs, db::Engine engine) {
+RunResult pairsStepOnRandomStaging(quint32 seed, int pairs, session::Engine engine) {
     test::TestDatabase db;
     writeTradeMaster(db, seed, pairs);
     process::RunContext built(db.connection(), fromDate, toDate);
@@ -151,7 +151,7 @@ RunResult pairsStepOnRandomStaging(quint32 seed, int pairs, db::Engine engine) {
         .run(built);
     unsettleStagingTable(db, seed);
     process::RunContext context(db.connection(), fromDate, toDate);
-    process::ProcessStep* pairsStep = engine == db::Engine::Bulk
+    process::ProcessStep* pairsStep = engine == session::Engine::Bulk
                                           ? static_cast<process::ProcessStep*>(new process::BulkPairsStep)
                                           : new process::PairsStep;
     const quint64 before = db.connection().statementsSent();
@@ -162,12 +162,12 @@ RunResult pairsStepOnRandomStaging(quint32 seed, int pairs, db::Engine engine) {
 // Batches of a few rows: a small book's run crosses many of them, as a large book's does.
 constexpr flagging::BatchLimits smallBatches{5, 3600 * 1000};
 
-RunResult wholeRun(db::Connection& connection, db::Engine engine, flagging::BatchLimits limits = {}) {
+RunResult wholeRun(db::Connection& connection, session::Engine engine, flagging::BatchLimits limits = {}) {
     process::RunContext context(connection, fromDate, toDate);
     const quint64 before = connection.statementsSent();
     const process::ProcessSummary summary =
-        process::ProcessRun(engine == db::Engine::Bulk ? process::bulkSteps(limits)
-                                                       : process::describedSteps())
+        process::ProcessRun(engine == session::Engine::Bulk ? process::bulkSteps(limits)
+                                                            : process::describedSteps())
             .run(context);
     return resultOf(connection, summary, connection.statementsSent() - before);
 }
@@ -182,7 +182,7 @@ struct StoppingObserver final : process::ProcessObserver {
     std::size_t finished = 0;
 };
 
-RunResult stoppedRun(quint32 seed, db::Engine engine, std::size_t after) {
+RunResult stoppedRun(quint32 seed, session::Engine engine, std::size_t after) {
     test::TestDatabase db;
     writeTradeMaster(db, seed, 80);
     StoppingObserver observer(after);
@@ -191,7 +191,7 @@ RunResult stoppedRun(quint32 seed, db::Engine engine, std::size_t after) {
     return resultOf(db.connection(), summary, 0);
 }
 
-RunResult wholeRunOnRandomBook(quint32 seed, int pairs, db::Engine engine,
+RunResult wholeRunOnRandomBook(quint32 seed, int pairs, session::Engine engine,
                                flagging::BatchLimits limits = {}) {
     test::TestDatabase db;
     writeTradeMaster(db, seed, pairs);
@@ -220,8 +220,8 @@ private slots:
     void pairsStepMatchesTheDescribedOne() {
         QFETCH(quint32, seed);
         QFETCH(int, pairs);
-        const RunResult described = pairsStepOnRandomStaging(seed, pairs, db::Engine::Described);
-        const RunResult bulk = pairsStepOnRandomStaging(seed, pairs, db::Engine::Bulk);
+        const RunResult described = pairsStepOnRandomStaging(seed, pairs, session::Engine::Described);
+        const RunResult bulk = pairsStepOnRandomStaging(seed, pairs, session::Engine::Bulk);
         QVERIFY(described.staging.size() > pairs);
         verifySame(described, bulk);
     }
@@ -233,12 +233,12 @@ private slots:
     }
     void processRunMatchesTheDescribedOne() {
         QFETCH(quint32, seed);
-        const RunResult described = wholeRunOnRandomBook(seed, 80, db::Engine::Described);
-        const RunResult bulk = wholeRunOnRandomBook(seed, 80, db::Engine::Bulk);
+        const RunResult described = wholeRunOnRandomBook(seed, 80, session::Engine::Described);
+        const RunResult bulk = wholeRunOnRandomBook(seed, 80, session::Engine::Bulk);
         QVERIFY(!described.archive.isEmpty());
         verifySame(described, bulk);
         // Across many batches: the remainder rows take their serial numbers in the same order.
-        const RunResult inBatches = wholeRunOnRandomBook(seed, 80, db::Engine::Bulk, smallBatches);
+        const RunResult inBatches = wholeRunOnRandomBook(seed, 80, session::Engine::Bulk, smallBatches);
         QVERIFY2(inBatches.statements > bulk.statements + 20,
                  qPrintable(QStringLiteral("%1 against %2").arg(inBatches.statements).arg(bulk.statements)));
         verifySame(described, inBatches);
@@ -246,7 +246,7 @@ private slots:
 
     void processRunMatchesOnTheSampleDatabase() {
         std::vector<RunResult> results;
-        for (db::Engine engine : {db::Engine::Described, db::Engine::Bulk}) {
+        for (session::Engine engine : {session::Engine::Described, session::Engine::Bulk}) {
             QTemporaryDir dir(qEnvironmentVariable("BRENVIK_TEST_TMP", QDir::tempPath()) + "/bulk-XXXXXX");
             QVERIFY(dir.isValid());
             sample::createSampleDatabase(dir.filePath("sample.db"));
@@ -259,8 +259,8 @@ private slots:
 
     // Stopped after a pair, the bulk run has written the pairs before it and no archive, as the described.
     void stoppedRunMatchesTheDescribedOne() {
-        const RunResult described = stoppedRun(11, db::Engine::Described, 9);
-        const RunResult bulk = stoppedRun(11, db::Engine::Bulk, 9);
+        const RunResult described = stoppedRun(11, session::Engine::Described, 9);
+        const RunResult bulk = stoppedRun(11, session::Engine::Bulk, 9);
         // Stopped before the last of its pairs.
         QVERIFY2(described.summary.contains(QLatin1String("flagged 9,")) &&
                      !described.summary.contains(QLatin1String("listed 9,")),
@@ -291,9 +291,9 @@ private slots:
     // The described run sends statements for every pair; the bulk run about as many for 20 pairs as for
     // 400: one batch of each prepared statement more or less, as the books have rows for it or not.
     void bulkStatementsDoNotGrowWithThePairs() {
-        const RunResult few = wholeRunOnRandomBook(7, 20, db::Engine::Bulk);
-        const RunResult many = wholeRunOnRandomBook(7, 400, db::Engine::Bulk);
-        const RunResult described = wholeRunOnRandomBook(7, 400, db::Engine::Described);
+        const RunResult few = wholeRunOnRandomBook(7, 20, session::Engine::Bulk);
+        const RunResult many = wholeRunOnRandomBook(7, 400, session::Engine::Bulk);
+        const RunResult described = wholeRunOnRandomBook(7, 400, session::Engine::Described);
         QVERIFY2(many.statements <= few.statements + 3,
                  qPrintable(QStringLiteral("%1 against %2").arg(many.statements).arg(few.statements)));
         QVERIFY2(described.statements > 10 * many.statements,

@@ -1,8 +1,8 @@
 // The Process run from the window, on the offscreen platform over a real embedded database.
-#include "db/RunLock.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
+#include "session/RunLock.h"
 #include "support/RecordingMessages.h"
 #include "ui/Form1.h"
 
@@ -237,7 +237,7 @@ private slots:
     // The lock is held here through a descriptor of its own, as another process would hold it.
     void refusesProcessWhileAnotherRunWorks() {
         WindowFixture fixture;
-        const db::RunLock otherRun(fixture.database.path());
+        const session::RunLock otherRun(fixture.database.path());
         fixture.process();
 
         QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));

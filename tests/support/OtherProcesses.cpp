@@ -1,6 +1,6 @@
 #include "support/OtherProcesses.h"
 
-#include "db/RunLock.h"
+#include "session/RunLock.h"
 
 #include <QFile>
 #include <stdexcept>
@@ -72,7 +72,7 @@ QString sqlite3(const QString& databasePath, const QString& sql) {
 }
 
 qint64 runLockHolder(const QString& databasePath) {
-    return db::RunLock::holderOf(databasePath);
+    return session::RunLock::holderOf(databasePath);
 }
 
 } // namespace brenvik::test

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 // RFC 4180: a field with a comma, a double quote, a CR or an LF goes between double quotes, its quotes
 // doubled; any other field is written as it is.
@@ -27,4 +27,4 @@ private:
     bool ok_ = true;
 };
 
-} // namespace brenvik::audit
+} // namespace brenvik::util

@@ -1,6 +1,6 @@
 // The report's line thread: tasks run in the order given, whatever they weigh, and the one who gives
 // waits only for room, never for ever.
-#include "audit/OrderedWorker.h"
+#include "util/OrderedWorker.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -35,7 +35,7 @@ private slots:
         QFETCH(int, heavyWeight);
         std::mutex mutex;
         std::vector<int> ran;
-        audit::OrderedWorker worker(static_cast<std::size_t>(capacity));
+        util::OrderedWorker worker(static_cast<std::size_t>(capacity));
         const auto record = [&](int task) {
             return [&, task] {
                 const std::lock_guard lock(mutex);
@@ -78,7 +78,7 @@ private slots:
         std::shared_future<void> released = release.get_future().share();
         std::promise<void> started;
         std::atomic<int> given = 0;
-        audit::OrderedWorker worker(capacity);
+        util::OrderedWorker worker(capacity);
         // Lets the held task go however the test ends, so that the worker can stop.
         const auto letGo = [&release] {
             try {
@@ -113,7 +113,7 @@ private slots:
     // A task that throws ends the work: the tasks after it are dropped, and drain() tells what it threw.
     void aFailureDropsTheTasksAfterIt() {
         std::atomic<int> ranAfter = 0;
-        audit::OrderedWorker worker(16);
+        util::OrderedWorker worker(16);
         worker.give([] { throw std::runtime_error("disk full"); }, 3);
         for (int i = 0; i < 40; ++i)
             worker.give([&] { ++ranAfter; }, 2);

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 // Runs the tasks it is given one after another on a thread of its own, in the order given. Each task
 // weighs what it holds (a task of a thousand groups weighs a thousand): the tasks waiting and running
@@ -53,4 +53,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace brenvik::audit
+} // namespace brenvik::util

@@ -2,14 +2,14 @@
 
 #include "db/Connection.h"
 #include "db/DataSource.h"
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 // Asks the person for the password of a user ID on a data source (both as given); nullopt when they
 // decline. May throw DbError (bad input) where no one can be asked.
@@ -17,8 +17,8 @@ using PasswordSource =
     std::function<std::optional<QString>(const QString& userId, const QString& dataSource)>;
 
 // Opens a connection string on its data source, already resolved (db::openConnection unless replaced).
-using ConnectionOpener =
-    std::function<std::unique_ptr<Connection>(const QString& connectionString, const ResolvedDataSource&)>;
+using ConnectionOpener = std::function<std::unique_ptr<db::Connection>(const QString& connectionString,
+                                                                       const db::ResolvedDataSource&)>;
 
 // Where a Connect goes, worked out before anything is asked or opened: the settings, the user ID and the
 // data source as typed, resolved once.
@@ -26,7 +26,7 @@ struct ConnectTarget {
     Settings settings;
     QString userId;
     QString dataSource; // as typed: untrimmed, so it goes into the connection string
-    ResolvedDataSource source;
+    db::ResolvedDataSource source;
 };
 
 // The user ID is the given one, else the setting's. The name is resolved as the opener will read it back
@@ -37,7 +37,7 @@ ConnectTarget connectTarget(const QString& dataSource, const std::optional<QStri
 // data source only (the embedded database takes none), what the password source gives. The connection
 // string is "Provider=MSDAORA.1;User ID=...;password =...;Data Source= ...;Persist Security Info=False ".
 // Returns nullptr when the person declines to give a password. Throws DbError.
-std::unique_ptr<Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
-                                    const ConnectionOpener& open = {});
+std::unique_ptr<db::Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
+                                        const ConnectionOpener& open = {});
 
-} // namespace brenvik::db
+} // namespace brenvik::session

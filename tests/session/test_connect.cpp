@@ -1,10 +1,10 @@
 // The one Connect of the window and the command line: the data source resolved once, the password asked
 // only for an ODBC data source and only when BRENVIK_PASSWORD is not set, the connection string as the
 // window builds it.
-#include "db/Connect.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "session/Connect.h"
 #include "support/PostgresServer.h"
 #include "support/TestDatabase.h"
 
@@ -29,7 +29,7 @@ struct RecordingPasswords {
     std::function<void()> whileAsked;
     QList<Asked> asked;
 
-    db::PasswordSource source() {
+    session::PasswordSource source() {
         return [this](const QString& userId, const QString& dataSource) {
             asked.append({userId, dataSource});
             if (whileAsked)
@@ -80,11 +80,11 @@ private slots:
         QStringList opened;
         const QString typed = QStringLiteral(" ") + database.path() + QStringLiteral(" ");
         auto connection =
-            db::connect(db::connectTarget(typed, userId), passwords.source(),
-                        [&](const QString& connectionString, const db::ResolvedDataSource& source) {
-                            opened << connectionString;
-                            return db::openConnection(connectionString, source);
-                        });
+            session::connect(session::connectTarget(typed, userId), passwords.source(),
+                             [&](const QString& connectionString, const db::ResolvedDataSource& source) {
+                                 opened << connectionString;
+                                 return db::openConnection(connectionString, source);
+                             });
         QVERIFY(connection);
         QVERIFY(passwords.asked.isEmpty());
         QCOMPARE(opened, QStringList{db::buildConnectionString(expectedUser, QString(), typed)});
@@ -94,8 +94,8 @@ private slots:
     void odbcDataSourceAsksOnceWithTheUserAndTheName() {
         RecordingPasswords passwords;
         passwords.answer = server_->password();
-        auto connection =
-            db::connect(db::connectTarget(server_->userDataSource(), server_->user()), passwords.source());
+        auto connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
+                                           passwords.source());
         QVERIFY(connection);
         QCOMPARE(passwords.asked, (QList<Asked>{{server_->user(), server_->userDataSource()}}));
         QCOMPARE(connection->description(), QStringLiteral("ODBC data source ") + server_->userDataSource());
@@ -104,8 +104,8 @@ private slots:
     void environmentPasswordIsNotAskedFor() {
         qputenv("BRENVIK_PASSWORD", server_->password().toUtf8());
         RecordingPasswords passwords;
-        auto connection =
-            db::connect(db::connectTarget(server_->userDataSource(), server_->user()), passwords.source());
+        auto connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
+                                           passwords.source());
         QVERIFY(connection);
         QVERIFY(passwords.asked.isEmpty());
     }
@@ -113,11 +113,12 @@ private slots:
     void declinedPasswordOpensNothing() {
         RecordingPasswords passwords;
         bool opened = false;
-        auto connection = db::connect(db::connectTarget(server_->userDataSource(), server_->user()),
-                                      passwords.source(), [&](const QString&, const db::ResolvedDataSource&) {
-                                          opened = true;
-                                          return std::unique_ptr<db::Connection>();
-                                      });
+        auto connection =
+            session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
+                             passwords.source(), [&](const QString&, const db::ResolvedDataSource&) {
+                                 opened = true;
+                                 return std::unique_ptr<db::Connection>();
+                             });
         QVERIFY(!connection);
         QCOMPARE(passwords.asked.size(), 1);
         QVERIFY(!opened);
@@ -140,8 +141,8 @@ private slots:
         };
         std::unique_ptr<db::Connection> connection;
         try {
-            connection = db::connect(db::connectTarget(server_->userDataSource(), server_->user()),
-                                     passwords.source());
+            connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
+                                          passwords.source());
         } catch (const db::DbError& e) {
             qWarning() << e.message();
         }

@@ -1,6 +1,6 @@
-#include "db/Printable.h"
+#include "util/Printable.h"
 
-namespace brenvik::db {
+namespace brenvik::util {
 
 namespace {
 
@@ -55,4 +55,4 @@ QString printableMessage(const QString& text) {
     return escaped(text, true);
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::util

@@ -1,4 +1,4 @@
-#include "db/RunLock.h"
+#include "session/RunLock.h"
 
 #include "db/DbError.h"
 
@@ -15,7 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 namespace {
 
@@ -32,18 +32,19 @@ struct KeptFile {
 };
 
 std::mutex keptMutex;
-std::map<FileIdentity, KeptFile>& keptFiles() {
-    static std::map<FileIdentity, KeptFile> files;
+std::map<db::FileIdentity, KeptFile>& keptFiles() {
+    static std::map<db::FileIdentity, KeptFile> files;
     return files;
 }
 
 // The kept descriptor of the file the path names now, opened the first time. A file put at the path
 // between the stat and the open is taken again; what was opened stays kept all the same.
-KeptFile& keptFile(const QString& path, FileIdentity& key) {
+KeptFile& keptFile(const QString& path, db::FileIdentity& key) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::optional<FileIdentity> named = identityOf(path);
+        const std::optional<db::FileIdentity> named = db::identityOf(path);
         if (!named)
-            throw DbError(QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
+            throw db::DbError(
+                QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
         if (const auto kept = keptFiles().find(*named); kept != keptFiles().end()) {
             key = *named;
             return kept->second;
@@ -51,15 +52,16 @@ KeptFile& keptFile(const QString& path, FileIdentity& key) {
         const int fd =
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd < 0)
-            throw DbError(QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
-        const FileIdentity opened = identityOf(fd);
+            throw db::DbError(
+                QStringLiteral("Cannot take the run lock of %1: %2").arg(path, systemError(errno)));
+        const db::FileIdentity opened = db::identityOf(fd);
         keptFiles().emplace(opened, KeptFile{fd, false, {}});
         if (opened == *named) {
             key = opened;
             return keptFiles()[opened];
         }
     }
-    throw DbError(
+    throw db::DbError(
         QStringLiteral("Cannot take the run lock of %1: the file changed while it was taken").arg(path));
 }
 
@@ -71,7 +73,7 @@ QByteArray procFile(const QString& path) {
 // The process holding an flock on the file, as the kernel lists it: "1: FLOCK ADVISORY WRITE PID
 // MAJ:MIN:INODE
 // ..." (the device numbers in hexadecimal); waiters' lines carry "->" and are passed over.
-qint64 flockHolder(const FileIdentity& key) {
+qint64 flockHolder(const db::FileIdentity& key) {
     const QByteArray file = QStringLiteral("%1:%2:%3")
                                 .arg(major(key.device), 2, 16, QLatin1Char('0'))
                                 .arg(minor(key.device), 2, 16, QLatin1Char('0'))
@@ -102,7 +104,7 @@ QDateTime processStart(qint64 pid) {
 
 // "process ID N, started HH:MM:SS": a run of this process since it took the lock, another process since
 // it started.
-QString holderText(const KeptFile& kept, const FileIdentity& key) {
+QString holderText(const KeptFile& kept, const db::FileIdentity& key) {
     const qint64 pid = kept.held ? QCoreApplication::applicationPid() : flockHolder(key);
     const QDateTime started = kept.held ? kept.since : processStart(pid);
     if (pid == 0 || !started.isValid())
@@ -119,14 +121,14 @@ RunLock::RunLock(const QString& databasePath)
     const std::lock_guard guard(keptMutex);
     KeptFile& kept = keptFile(databasePath, key_);
     if (kept.held)
-        throw DbError(
+        throw db::DbError(
             QStringLiteral("Another run is working on %1 (%2)").arg(databasePath, holderText(kept, key_)));
     if (::flock(kept.fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (error != EWOULDBLOCK)
-            throw DbError(
+            throw db::DbError(
                 QStringLiteral("Cannot take the run lock of %1: %2").arg(databasePath, systemError(error)));
-        throw DbError(
+        throw db::DbError(
             QStringLiteral("Another run is working on %1 (%2)").arg(databasePath, holderText(kept, key_)));
     }
     kept.held = true;
@@ -144,15 +146,16 @@ void RunLock::requireFileInPlace() const {
     requireSameFile(path_, key_);
 }
 
-void requireSameFile(const QString& path, const FileIdentity& identity) {
-    if (identityOf(path) != identity)
-        throw DbError(QStringLiteral("The embedded database %1 was deleted or replaced during the run: what "
-                                     "was done is not in the file now at that path")
-                          .arg(path));
+void requireSameFile(const QString& path, const db::FileIdentity& identity) {
+    if (db::identityOf(path) != identity)
+        throw db::DbError(
+            QStringLiteral("The embedded database %1 was deleted or replaced during the run: what "
+                           "was done is not in the file now at that path")
+                .arg(path));
 }
 
 qint64 RunLock::holderOf(const QString& databasePath) {
-    const std::optional<FileIdentity> key = identityOf(databasePath);
+    const std::optional<db::FileIdentity> key = db::identityOf(databasePath);
     if (!key)
         return 0;
     {
@@ -163,9 +166,9 @@ qint64 RunLock::holderOf(const QString& databasePath) {
     return flockHolder(*key);
 }
 
-std::unique_ptr<RunLock> lockForRun(const Connection& connection) {
+std::unique_ptr<RunLock> lockForRun(const db::Connection& connection) {
     const QString file = connection.databaseFile();
     return file.isEmpty() ? nullptr : std::make_unique<RunLock>(file);
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::session

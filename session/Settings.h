@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 // How the per-group flagging reaches the database: the described statements, group by group, or the bulk
 // engine (one ordered read, the same rules in memory, prepared writes in batches). Same flags either way.
@@ -25,9 +25,9 @@ struct Settings {
     Engine processEngine() const;
 };
 
-QString passwordFromEnvironment();
+QString passwordFromEnvironment(); // empty when BRENVIK_PASSWORD is not set
 
 // A path with "~" or "~/" at its start read as the home folder, as a shell reads it.
-QString withHome(const QString& path); // empty when BRENVIK_PASSWORD is not set
+QString withHome(const QString& path);
 
-} // namespace brenvik::db
+} // namespace brenvik::session

@@ -1,8 +1,8 @@
-#include "audit/Csv.h"
+#include "util/Csv.h"
 
 #include <algorithm>
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 QString csvField(const QString& value) {
     const bool needsQuotes = std::any_of(value.begin(), value.end(), [](QChar c) {
@@ -39,4 +39,4 @@ void CsvWriter::write(const QStringList& fields) {
     ok_ = device_.write(bytes) == bytes.size();
 }
 
-} // namespace brenvik::audit
+} // namespace brenvik::util

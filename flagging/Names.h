@@ -2,7 +2,7 @@
 
 // The names of the objects the run probes and builds, and the flag codes, where code reads them rather
 // than sending them inside a statement text (the texts write them out, exactly as the server expects).
-namespace brenvik::db::names {
+namespace brenvik::flagging::names {
 
 inline constexpr char schema[] = "SYSADM";
 inline constexpr char snapshotTable[] = "TRNMAST_GREEK";
@@ -16,4 +16,4 @@ inline constexpr char SP[] = "SP"; // cash: quantity left open
 inline constexpr char NN[] = "NN"; // cash: brokerage type NN; derivatives and commodity: offset quantity
 } // namespace flag
 
-} // namespace brenvik::db::names
+} // namespace brenvik::flagging::names

@@ -1,11 +1,11 @@
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include "db/DbError.h"
 
 #include <QDir>
 #include <QSettings>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 Settings Settings::load() {
     QSettings store(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Brenvik"),
@@ -40,7 +40,7 @@ std::optional<Engine> engineNamed(const QString& name) {
 Engine Settings::processEngine() const {
     if (const auto named = engineNamed(engine))
         return *named;
-    throw DbError(
+    throw db::DbError(
         QStringLiteral("The setting process/engine is \"%1\": it must be described or bulk").arg(engine));
 }
 
@@ -48,4 +48,4 @@ QString passwordFromEnvironment() {
     return qEnvironmentVariable("BRENVIK_PASSWORD");
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::session

@@ -1,6 +1,6 @@
 // The settings file as an operator writes it: ~/.config/Brenvik/brenvik.ini, read from a home of the
 // test's own.
-#include "db/Settings.h"
+#include "session/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +44,8 @@ private slots:
         QFETCH(QByteArray, setting);
         QFETCH(QString, directory);
         writeSettings(setting.isNull() ? QByteArray() : "dataDirectory=" + setting + "\n");
-        QCOMPARE(db::Settings::load().dataDirectory, QString(directory).replace("HOME", QDir::homePath()));
+        QCOMPARE(session::Settings::load().dataDirectory,
+                 QString(directory).replace("HOME", QDir::homePath()));
     }
 };
 

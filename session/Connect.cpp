@@ -1,8 +1,8 @@
-#include "db/Connect.h"
+#include "session/Connect.h"
 
 #include "db/ConnectionString.h"
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 namespace {
 
@@ -19,24 +19,24 @@ ConnectTarget connectTarget(const QString& dataSource, const std::optional<QStri
     target.userId = userId.value_or(target.settings.userId);
     // Read back from a string without the password, the name is exactly the one the opener will see.
     const QString name =
-        parseConnectionString(buildConnectionString(target.userId, QString(), dataSource)).dataSource;
-    target.source = resolveDataSource(name, target.settings.dataDirectoryOrCurrent());
+        db::parseConnectionString(db::buildConnectionString(target.userId, QString(), dataSource)).dataSource;
+    target.source = db::resolveDataSource(name, target.settings.dataDirectoryOrCurrent());
     return target;
 }
 
-std::unique_ptr<Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
-                                    const ConnectionOpener& open) {
+std::unique_ptr<db::Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
+                                        const ConnectionOpener& open) {
     QString password = passwordFromEnvironment();
-    if (password.isEmpty() && target.source.kind == ResolvedDataSource::Kind::Odbc) {
+    if (password.isEmpty() && target.source.kind == db::ResolvedDataSource::Kind::Odbc) {
         std::optional<QString> given = askPassword(target.userId, target.dataSource);
         if (!given)
             return nullptr;
         password = std::move(*given);
     }
     const WipedOnExit wipePassword{password};
-    QString connectionString = buildConnectionString(target.userId, password, target.dataSource);
+    QString connectionString = db::buildConnectionString(target.userId, password, target.dataSource);
     const WipedOnExit wipeString{connectionString};
-    return open ? open(connectionString, target.source) : openConnection(connectionString, target.source);
+    return open ? open(connectionString, target.source) : db::openConnection(connectionString, target.source);
 }
 
-} // namespace brenvik::db
+} // namespace brenvik::session

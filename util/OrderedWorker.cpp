@@ -1,8 +1,8 @@
-#include "audit/OrderedWorker.h"
+#include "util/OrderedWorker.h"
 
 #include <algorithm>
 
-namespace brenvik::audit {
+namespace brenvik::util {
 
 OrderedWorker::OrderedWorker(std::size_t capacity)
     : capacity_(capacity)
@@ -92,4 +92,4 @@ void OrderedWorker::work() {
     }
 }
 
-} // namespace brenvik::audit
+} // namespace brenvik::util

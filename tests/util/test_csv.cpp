@@ -1,5 +1,5 @@
-#include "audit/Csv.h"
 #include "support/CsvReader.h"
+#include "util/Csv.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>
@@ -50,18 +50,18 @@ void TestCsv::quotesOnlyWhatNeedsIt_data() {
 void TestCsv::quotesOnlyWhatNeedsIt() {
     QFETCH(QString, value);
     QFETCH(QString, field);
-    QCOMPARE(audit::csvField(value), field);
+    QCOMPARE(util::csvField(value), field);
 }
 
 void TestCsv::recordsEndInCrLf() {
-    QCOMPARE(audit::csvRecord({"client", "scrip,x", ""}), QString("client,\"scrip,x\",\r\n"));
-    QCOMPARE(audit::csvRecord({}), QString("\r\n"));
+    QCOMPARE(util::csvRecord({"client", "scrip,x", ""}), QString("client,\"scrip,x\",\r\n"));
+    QCOMPARE(util::csvRecord({}), QString("\r\n"));
 }
 
 void TestCsv::oneEmptyFieldIsNotABlankLine() {
     // A reader such as Python's csv module reads a blank line as a record of no fields.
-    QCOMPARE(audit::csvRecord({""}), QString("\"\"\r\n"));
-    QCOMPARE(test::parseCsv(audit::csvRecord({""})), QList<QStringList>{QStringList{""}});
+    QCOMPARE(util::csvRecord({""}), QString("\"\"\r\n"));
+    QCOMPARE(test::parseCsv(util::csvRecord({""})), QList<QStringList>{QStringList{""}});
 }
 
 void TestCsv::readsBackAsWritten() {
@@ -77,7 +77,7 @@ void TestCsv::readsBackAsWritten() {
                 field += alphabet[random.bounded(alphabet.size())];
             fields.append(field);
         }
-        const QList<QStringList> parsed = test::parseCsv(audit::csvRecord(fields));
+        const QList<QStringList> parsed = test::parseCsv(util::csvRecord(fields));
         QCOMPARE(parsed.size(), 1);
         QCOMPARE(parsed.first(), fields);
     }
@@ -86,7 +86,7 @@ void TestCsv::readsBackAsWritten() {
 void TestCsv::writesUtf8WithoutAMark() {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    audit::CsvWriter writer(buffer);
+    util::CsvWriter writer(buffer);
     writer.write({QString::fromUtf8("é"), "1"});
     writer.write({"x"});
     QVERIFY(writer.ok());
@@ -95,7 +95,7 @@ void TestCsv::writesUtf8WithoutAMark() {
 
 void TestCsv::tellsAFailedWrite() {
     QBuffer closed; // never opened: every write fails
-    audit::CsvWriter writer(closed);
+    util::CsvWriter writer(closed);
     writer.write({"a"});
     QVERIFY(!writer.ok());
     QVERIFY(!writer.errorString().isEmpty());

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-namespace brenvik::db {
+namespace brenvik::session {
 
 // One run at a time on an embedded database: an OS lock (flock) on the database file itself, so that every
 // name that reaches the file (a hard link, a symlink, a relative path) meets the same lock, and no side file
@@ -29,22 +29,22 @@ public:
     // the work done is then in no file anyone will find, and the run must not report success.
     void requireFileInPlace() const;
 
-    FileIdentity identity() const { return key_; }
+    db::FileIdentity identity() const { return key_; }
 
     // The process that holds the run lock of the file the path names, or 0.
     static qint64 holderOf(const QString& databasePath);
 
 private:
     QString path_;
-    FileIdentity key_{};
+    db::FileIdentity key_{};
     int fd_ = -1;
 };
 
 // Throws DbError when the path no longer names that file (see RunLock::requireFileInPlace).
-void requireSameFile(const QString& path, const FileIdentity& identity);
+void requireSameFile(const QString& path, const db::FileIdentity& identity);
 
 // The run lock of the connection's database where it is an embedded file; nothing on a server, where one
 // run per schema at a time is the operator's duty.
-std::unique_ptr<RunLock> lockForRun(const Connection& connection);
+std::unique_ptr<RunLock> lockForRun(const db::Connection& connection);
 
-} // namespace brenvik::db
+} // namespace brenvik::session
