@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+struct sqlite3;
+
 namespace brenvik::db::sqlite {
 
 // The Oracle statements of the system, adapted to SQLite. This is the one place where the dialect differs,
@@ -46,5 +48,8 @@ struct SequenceCommand {
     long long startWith = 1;
 };
 SequenceCommand sequenceCommand(const QString& oracleSql);
+// Carries out a CREATE or DROP SEQUENCE on the file's sequence table; false for any other statement.
+// Throws DbError, with the statement as given.
+bool runSequenceCommand(sqlite3* db, const QString& oracleSql);
 
 } // namespace brenvik::db::sqlite

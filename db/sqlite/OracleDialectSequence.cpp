@@ -1,13 +1,18 @@
-// CREATE SEQUENCE and DROP SEQUENCE, read from the statement's tokens. The file keeps a sequence as a row
-// of its sequence table (name, last number handed out), which these statements add and remove.
+// CREATE SEQUENCE and DROP SEQUENCE, read from the statement's tokens and carried out. The file keeps a
+// sequence as a row of its sequence table (name, last number handed out), which these statements add and
+// remove.
 #include "db/DbError.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleDialectTokens.h"
+#include "db/sqlite/OracleFunctions.h"
+#include "db/sqlite/SqliteExec.h"
 
 #include <charconv>
 #include <limits>
 #include <optional>
 #include <set>
+#include <sqlite3.h>
+#include <string>
 
 namespace brenvik::db::sqlite {
 
@@ -142,6 +147,48 @@ SequenceCommand sequenceCommand(const QString& oracleSql) {
     if (!head.startsWith(u"create", Qt::CaseInsensitive) && !head.startsWith(u"drop", Qt::CaseInsensitive))
         return {};
     return SequenceStatement(oracleSql).read();
+}
+
+namespace {
+
+bool sequenceExists(sqlite3* db, const std::string& name) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = std::string("SELECT 1 FROM ") + sequenceTable + " WHERE name = ?1";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(statement) == SQLITE_ROW;
+    sqlite3_finalize(statement);
+    return found;
+}
+
+} // namespace
+
+bool runSequenceCommand(sqlite3* db, const QString& sql) {
+    const SequenceCommand command = sequenceCommand(sql);
+    if (command.kind == SequenceCommand::Kind::None)
+        return false;
+    const std::string table = sequenceTable;
+    if (command.kind == SequenceCommand::Kind::Create) {
+        exec(db,
+             "CREATE TABLE IF NOT EXISTS " + table + "(name TEXT PRIMARY KEY, last_value INTEGER NOT NULL)",
+             sql);
+        if (sequenceExists(db, command.name))
+            throw DbError(
+                QStringLiteral("sequence SYSADM.%1 already exists").arg(QString::fromStdString(command.name)),
+                sql);
+        exec(db,
+             "INSERT INTO " + table + "(name, last_value) VALUES('" + command.name + "', " +
+                 std::to_string(command.startWith - 1) + ")",
+             sql);
+    } else {
+        if (!sequenceExists(db, command.name))
+            throw DbError(
+                QStringLiteral("sequence SYSADM.%1 does not exist").arg(QString::fromStdString(command.name)),
+                sql);
+        exec(db, "DELETE FROM " + table + " WHERE name = '" + command.name + "'", sql);
+    }
+    return true;
 }
 
 } // namespace brenvik::db::sqlite
