@@ -53,7 +53,8 @@ public:
     ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
                  QIODevice* matches);
 
-    bool wantsLegDetails() const { return matches_.has_value(); }
+    // Whether a matches file was asked for.
+    bool wantsMatches() const { return matches_.has_value(); }
     // Whether the matches show the legs of a group so decided: not where one side is alone.
     bool wantsLegs(const flagging::MatchPlan& plan) const {
         return matches_ && (plan.walks() || plan.rule == flagging::MatchRule::EqualTotals);

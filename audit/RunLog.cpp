@@ -9,7 +9,9 @@
 #include <deque>
 #include <pwd.h>
 #include <sys/file.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace brenvik::audit {
 
@@ -40,7 +42,32 @@ QString figuresText(const QJsonObject& figures) {
     return parts.join(QLatin1Char(' '));
 }
 
+// The dates of a line that kept them as one text: "F to T", "trade date D", or a report tag "F-T" (either
+// side may be empty). Dates are DD-MM-YYYY; a text of another form is kept whole as the from-date.
+std::pair<QString, QString> datesOfText(const QString& text) {
+    const qsizetype to = text.indexOf(QLatin1String(" to "));
+    if (to >= 0)
+        return {text.left(to), text.mid(to + 4)};
+    if (text.startsWith(QLatin1String("trade date ")))
+        return {text.mid(11), text.mid(11)};
+    if (text == QLatin1String("-"))
+        return {};
+    if (text.size() == 21 && text[10] == QLatin1Char('-'))
+        return {text.left(10), text.mid(11)};
+    if (text.size() == 11 && text.startsWith(QLatin1Char('-')))
+        return {QString(), text.mid(1)};
+    if (text.size() == 11 && text.endsWith(QLatin1Char('-')))
+        return {text.left(10), QString()};
+    return {text, QString()};
+}
+
 } // namespace
+
+QString RunRecord::datesText() const {
+    if (fromDate == toDate || toDate.isEmpty())
+        return fromDate;
+    return fromDate.isEmpty() ? QStringLiteral("to ") + toDate : fromDate + QStringLiteral(" to ") + toDate;
+}
 
 QJsonObject RunRecord::toJson() const {
     QJsonObject object{{"started", timeText(started)},
@@ -49,7 +76,8 @@ QJsonObject RunRecord::toJson() const {
                        {"databaseUser", databaseUser},
                        {"dataSource", dataSource},
                        {"command", command},
-                       {"dates", dates},
+                       {"from", fromDate},
+                       {"to", toDate},
                        {"engine", engine},
                        {"outcome", outcome},
                        {"figures", figures},
@@ -67,11 +95,18 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     record.databaseUser = object.value("databaseUser").toString();
     record.dataSource = object.value("dataSource").toString();
     record.command = object.value("command").toString();
-    record.dates = object.value("dates").toString();
+    if (object.contains(QLatin1String("dates")) && !object.contains(QLatin1String("from"))) {
+        std::tie(record.fromDate, record.toDate) = datesOfText(object.value("dates").toString());
+    } else {
+        record.fromDate = object.value("from").toString();
+        record.toDate = object.value("to").toString();
+    }
     record.engine = object.value("engine").toString();
     record.outcome = object.value("outcome").toString();
     record.message = object.value("message").toString();
     record.figures = object.value("figures").toObject();
+    if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
+        record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
     return record;
 }
@@ -214,7 +249,7 @@ QStringList cellsOf(const RunRecord& r) {
                     r.dataSource,
                     r.osUser,
                     r.databaseUser,
-                    r.dates,
+                    r.datesText(),
                     r.engine,
                     r.outcome,
                     last};

@@ -20,7 +20,8 @@ struct RunRecord {
     QString databaseUser;
     QString dataSource;
     QString command;     // "process", "flag-derivatives", "window process", ...
-    QString dates;       // "01-04-2022 to 30-04-2022", a trade date, or empty
+    QString fromDate;    // the run's dates as its report has them: the period, a contract run's trade date
+    QString toDate;      // (from and to alike) or its report tag's dates; empty where none was given
     QString engine;      // the engine that flagged
     QString outcome;     // success, stopped or failed
     QString message;     // a failure's message; empty otherwise
@@ -28,7 +29,12 @@ struct RunRecord {
     qint64 durationMs = 0;
 
     QJsonObject toJson() const;
+    // Reads the lines of every version: those that kept the dates as one text ("F to T", "trade date D",
+    // a report tag "F-T") and named the marking's figure pairsMarked.
     static RunRecord fromJson(const QJsonObject& object);
+    // "01-04-2022 to 30-04-2022", one date where both are the same or there is no to-date, "to 30-04-2022",
+    // or empty.
+    QString datesText() const;
 };
 
 inline constexpr char outcomeSuccess[] = "success";

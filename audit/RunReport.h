@@ -28,7 +28,7 @@ public:
     // Either device may be null: that file is not written. The header lines are written here.
     RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches);
 
-    bool wantsLegDetails() const { return writer_.wantsLegDetails(); }
+    bool wantsMatches() const { return writer_.wantsMatches(); }
     // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key
     // columns, trade date, quantity, rate (as text). The lines of the pairs marked so far follow them.
     void readGroupRows(db::Connection& connection, const QString& sql);

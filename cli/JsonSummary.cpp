@@ -9,7 +9,7 @@ namespace brenvik::cli {
 
 namespace {
 
-QString isoNow(const QDateTime& time) {
+QString isoTime(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
@@ -35,8 +35,10 @@ void printJson(QJsonObject figures, const audit::RunRecord& record) {
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);
     figures.insert(QStringLiteral("engine"), record.engine);
-    figures.insert(QStringLiteral("start"), isoNow(record.started.toLocalTime()));
-    figures.insert(QStringLiteral("end"), isoNow(record.ended.toLocalTime()));
+    figures.insert(QStringLiteral("from"), record.fromDate);
+    figures.insert(QStringLiteral("to"), record.toDate);
+    figures.insert(QStringLiteral("started"), isoTime(record.started.toLocalTime()));
+    figures.insert(QStringLiteral("ended"), isoTime(record.ended.toLocalTime()));
     printLine(figures);
 }
 

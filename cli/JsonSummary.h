@@ -15,8 +15,8 @@ namespace brenvik::cli {
 void addJsonOption(QCommandLineParser& parser);
 bool jsonWanted(const QCommandLineParser& parser);
 
-// The figures with the run's command, data source, engine, start and end (as the run log has them), as
-// one line on stdout.
+// The figures with the run's command, data source, engine, dates, start and end, under the run log's names,
+// as one line on stdout.
 void printJson(QJsonObject figures, const audit::RunRecord& record);
 
 } // namespace brenvik::cli

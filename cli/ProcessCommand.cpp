@@ -133,8 +133,6 @@ int runProcessCommand(const QStringList& args) {
     progress.finish();
     if (jsonWanted(parser)) {
         QJsonObject figures = outcome.figuresJson();
-        figures.insert(QStringLiteral("from"), fromDate);
-        figures.insert(QStringLiteral("to"), toDate);
         figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
         printJson(figures, outcome.record);
     } else {

@@ -242,7 +242,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     sinceSent.start();
     const int keyEnd = 1 + segment.keyColumns;
     const bool reporting = observer.wantsDecisions();
-    const bool legRows = reporting && observer.wantsLegs();
+    const bool legRows = reporting && observer.wantsMatches();
     const LegsKept kept{legRows, legRows && observer.wantsLegDetails()};
 
     db::StreamedResult legs =

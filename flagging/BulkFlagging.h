@@ -65,10 +65,11 @@ public:
     // was skipped. One hand-over per batch, not one call per group: the report's own thread takes them,
     // and the run does not wait on it group by group. The observer takes the groups and may leave in their
     // place those of a batch it is done with, for the engine to free.
-    // With decisions: whether they carry the legs' row identifiers, and whether the legs' trade dates and
-    // rates are read with the legs for them (a report that reads them on its own says no).
+    // With decisions: whether a matches file was asked for (the decisions then carry the legs' row
+    // identifiers), and whether the legs' trade dates and rates are read with the legs for it (a report that
+    // reads them on its own says no).
     virtual bool wantsDecisions() const { return false; }
-    virtual bool wantsLegs() const { return true; }
+    virtual bool wantsMatches() const { return true; }
     virtual bool wantsLegDetails() const { return true; }
     virtual void groupsReported(std::vector<ReportedGroup>& groups) { groups.clear(); }
 };

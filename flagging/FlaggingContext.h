@@ -23,15 +23,16 @@ using ReportedSink = std::function<void(std::vector<ReportedGroup>& groups)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
-// decision sinks (one for each engine), with whether they need the legs' rows (for the matches) or only
-// their quantities. The Process run's report reads the legs' trade dates and rates itself.
+// decision sinks (one for each engine), with whether a matches file was asked for (the decisions then carry
+// the legs' rows) or the legs' quantities are enough. The Process run's report reads the legs' trade dates
+// and rates itself.
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
     StatementSink statementBuilt = {};
     DecisionSink decided = {};
     ReportedSink reportedInBulk = {};
-    bool decidedWithLegs = true;
+    bool wantsMatches = true;
 
     // Hands the text to the sink, then sends it.
     void execute(const QString& sql) const {

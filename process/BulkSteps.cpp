@@ -31,7 +31,7 @@ public:
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
     bool stopRequested() override { return observer_.stopRequested(); }
     bool wantsDecisions() const override { return bool(context_.reportedInBulk); }
-    bool wantsLegs() const override { return context_.decidedWithLegs; }
+    bool wantsMatches() const override { return context_.wantsMatches; }
     // The run's report reads the legs' trade dates and rates beside the walk, as for the described loop.
     bool wantsLegDetails() const override { return false; }
     void groupsReported(std::vector<flagging::ReportedGroup>& groups) override {

@@ -99,7 +99,7 @@ public:
     void groupFinished() override { observer_.contractsDone(++decided_); }
     void groupsWritten(std::size_t done) override { outcome_.contractsFlagged = static_cast<qint64>(done); }
     bool wantsDecisions() const override { return report_ != nullptr; }
-    bool wantsLegs() const override { return report_->wantsLegDetails(); }
+    bool wantsMatches() const override { return report_->wantsMatches(); }
     void groupsReported(std::vector<flagging::ReportedGroup>& groups) override { report_->reported(groups); }
 
 private:
@@ -132,7 +132,7 @@ void flagEach(const ContractRequest& request, const flagging::FlaggingContext& c
     const ContractList list = contractsToFlag(context.connection, request.table, request.date);
     outcome.contractsListed = static_cast<qint64>(list.contracts.size());
     outcome.contractsSkipped = list.skipped;
-    if (report && report->wantsLegDetails())
+    if (report && report->wantsMatches())
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, nullptr));
     outcome.flaggingStarted = true;
     observer.contractsListed(list.contracts.size());
@@ -156,21 +156,13 @@ void flagEach(const ContractRequest& request, const flagging::FlaggingContext& c
 void flagOne(const ContractRequest& request, const flagging::FlaggingContext& context,
              audit::RunReport* report, ContractOutcome& outcome) {
     const ContractKey& contract = *request.contract;
-    if (report && report->wantsLegDetails())
+    if (report && report->wantsMatches())
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, &contract));
     if (report)
         report->beginGroup(keyOf(contract));
     outcome.rowsCut = flagContract(request, context, contract).legCut ? 1 : 0;
     // The database's own count of what the statements changed: none, and there was nothing to flag.
     outcome.contractsFlagged = context.connection.rowsChanged() > 0 ? 1 : 0;
-}
-
-QString datesOf(const ContractRequest& request) {
-    if (!request.date.isNull())
-        return QStringLiteral("trade date ") + request.date;
-    if (request.tagFrom.isEmpty() && request.tagTo.isEmpty())
-        return QString();
-    return request.tagFrom + QLatin1Char('-') + request.tagTo;
 }
 
 // "1 row", "2 rows": the summary reads as an operator would write it.
@@ -213,9 +205,8 @@ QString ContractOutcome::failureNote() const {
 ContractOutcome runContracts(const ContractRequest& request, const ConnectionSource& connection,
                              ContractObserver& observer) {
     const bool oneDate = !request.date.isNull();
-    RunRecorder recorder(request.origin, datesOf(request), request.engine, request.files,
-                         audit::RunReport::Segment::Contract, oneDate ? request.date : request.tagFrom,
-                         oneDate ? request.date : request.tagTo);
+    RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
+                         oneDate ? request.date : request.tagFrom, oneDate ? request.date : request.tagTo);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();
     outcome.table = request.table;

@@ -1,7 +1,7 @@
 #include "runs/ProcessRunner.h"
 
-#include "audit/ReportingRun.h"
 #include "process/ProcessRun.h"
+#include "runs/ReportedRun.h"
 
 namespace brenvik::runs {
 
@@ -28,13 +28,12 @@ QString ProcessOutcome::stoppedText() const {
 
 ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource& connection,
                           process::ProcessObserver& observer) {
-    RunRecorder recorder(request.origin, request.fromDate + QStringLiteral(" to ") + request.toDate,
-                         request.engine, request.files, audit::RunReport::Segment::Cash, request.fromDate,
-                         request.toDate);
+    RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Cash,
+                         request.fromDate, request.toDate);
     ProcessOutcome outcome;
     db::Connection* over = nullptr;
     // In this order: the context's reads aside end before the report they may feed goes.
-    std::optional<audit::ReportedRun> reported;
+    std::optional<runs::ReportedRun> reported;
     std::optional<process::RunContext> context;
     try {
         over = &connection();

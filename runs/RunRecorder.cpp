@@ -12,12 +12,14 @@ namespace brenvik::runs {
 
 namespace {
 
-audit::RunRecord recordOf(RunOrigin origin, const QString& dates, session::Engine engine) {
+audit::RunRecord recordOf(RunOrigin origin, const QString& fromDate, const QString& toDate,
+                          session::Engine engine) {
     audit::RunRecord record;
     record.command = std::move(origin.command);
     record.dataSource = std::move(origin.dataSource);
     record.databaseUser = std::move(origin.databaseUser);
-    record.dates = dates;
+    record.fromDate = fromDate;
+    record.toDate = toDate;
     record.engine = engineName(engine);
     return record;
 }
@@ -80,10 +82,9 @@ ReportPaths reportFolderPaths(const QString& toDate) {
     return {QDir(folder).filePath(reportFileName(toDate, QDateTime::currentDateTime())), {}};
 }
 
-RunRecorder::RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine,
-                         const ReportPaths& paths, audit::RunReport::Segment segment, const QString& fromDate,
-                         const QString& toDate)
-    : timer_(recordOf(std::move(origin), dates, engine))
+RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
+                         audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate)
+    : timer_(recordOf(std::move(origin), fromDate, toDate, engine))
     , reportFile_(opened(paths.report))
     , matchesFile_(opened(paths.matches)) {
     if (deviceOf(reportFile_) || deviceOf(matchesFile_))

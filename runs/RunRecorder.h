@@ -1,6 +1,5 @@
 #pragma once
 
-#include "audit/ReportingRun.h"
 #include "audit/RunLog.h"
 #include "audit/RunReport.h"
 #include "db/Connection.h"
@@ -64,7 +63,8 @@ struct NotWritten {
 // and its line in the run log. The run's time starts when this is made.
 class RunRecorder {
 public:
-    RunRecorder(RunOrigin origin, const QString& dates, session::Engine engine, const ReportPaths& paths,
+    // The dates are the report's and the run log's.
+    RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
                 audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
     // Null when no file was asked for or none could be opened.
     audit::RunReport* report() { return report_.get(); }

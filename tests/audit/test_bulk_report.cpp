@@ -1,8 +1,9 @@
 // The report and the matches of a bulk run against those of a described run: on copies of the same
 // database the two engines write the same files, byte for byte, over a table of books.
-#include "audit/ReportingRun.h"
+#include "runs/ReportedRun.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "flagging/ContractTables.h"
+#include "process/ProcessRun.h"
 #include "process/TradeMaster.h"
 #include "sample/SampleDatabase.h"
 #include "support/BrenvikProcess.h"
@@ -105,7 +106,7 @@ QPair<QByteArray, QByteArray> reportedRun(const QString& path, session::Engine e
         audit::RunReport runReport(audit::RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report,
                                    &matches);
         process::ProcessObserver silent;
-        audit::ReportedRun reported(&runReport, silent);
+        runs::ReportedRun reported(&runReport, silent);
         process::RunContext context(connection, "01-04-2022", "30-04-2022", reported.observer());
         reported.attach(context);
         process::ProcessRun(process::stepsFor(engine, reported.readStep(), limits)).run(context);

@@ -76,7 +76,7 @@ public:
             if (group.news == Group::Marked)
                 report.marked(group.key);
         report.readGroupRows(connection(), groupRowsSql);
-        if (report.wantsLegDetails())
+        if (report.wantsMatches())
             report.readLegDetails(connection(), legDetailsSql);
         // The run goes on changing the rows read; the report keeps them as they were when asked.
         database_.run({"update SYSADM.LEGS set RATE = RATE + 1, TRN_DATE = '2031-01-01 00:00:00'"});

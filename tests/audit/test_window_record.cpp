@@ -1,8 +1,8 @@
 // What a Process run from the window leaves besides its flags: its line in the run log, and its report
 // in the folder the setting report/folder names.
-#include "runs/RunRecorder.h"
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
+#include "runs/RunRecorder.h"
 #include "support/CsvReader.h"
 #include "support/RecordingMessages.h"
 #include "ui/Form1.h"
@@ -91,7 +91,8 @@ void TestWindowRecord::writesTheReportAndTheLogLine() {
     QCOMPARE(last["dataSource"].toString(), database_->path());
     QCOMPARE(last["databaseUser"].toString(), "SYSADM");
     QCOMPARE(last["outcome"].toString(), "success");
-    QCOMPARE(last["dates"].toString(), "01-04-2022 to 30-04-2022");
+    QCOMPARE(last["from"].toString(), "01-04-2022");
+    QCOMPARE(last["to"].toString(), "30-04-2022");
     QCOMPARE(last["engine"].toString(), engine);
     QCOMPARE(last["figures"].toObject()["rowsCut"].toInt(), 1);
 }

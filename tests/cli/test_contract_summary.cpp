@@ -73,8 +73,8 @@ private slots:
         QCOMPARE(object.value("engine").toString(), "described");
         QCOMPARE(object.value("message").toString(),
                  "1 contract flagged, 1 row cut, 0 skipped (a key column is NULL), 3 rows changed");
-        QVERIFY(QDateTime::fromString(object.value("start").toString(), Qt::ISODate).isValid());
-        QVERIFY(QDateTime::fromString(object.value("end").toString(), Qt::ISODate).isValid());
+        QVERIFY(QDateTime::fromString(object.value("started").toString(), Qt::ISODate).isValid());
+        QVERIFY(QDateTime::fromString(object.value("ended").toString(), Qt::ISODate).isValid());
     }
 
     // The bulk engine's batches do not count the rows they change: its summary gives no such figure.

@@ -81,7 +81,8 @@ private slots:
         QCOMPARE(summary.value("to").toString(), toDay);
         QCOMPARE(summary.value("archiveTable").toString(),
                  "SYSADM.TRN_JDFLAG2_" + QString(toDay).remove('-'));
-        QCOMPARE(lastRun(state.path()).dates, fromDay + " to " + toDay);
+        QCOMPARE(lastRun(state.path()).fromDate, fromDay);
+        QCOMPARE(lastRun(state.path()).toDate, toDay);
         QCOMPARE(database.scalar("select count(*) from SYSADM.TRN_JDFLAG2_" + QString(toDay).remove('-')),
                  database.scalar("select count(*) from SYSADM.TRN_JDFLAG2"));
 
@@ -106,7 +107,8 @@ private slots:
                               "--all", "--date", "010422", "--tag-from", "01042022", "--tag-to", "300422"},
                              environment);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(lastRun(state.path()).dates, QStringLiteral("trade date 01-04-2022"));
+        QCOMPARE(lastRun(state.path()).fromDate, QStringLiteral("01-04-2022"));
+        QCOMPARE(lastRun(state.path()).toDate, QStringLiteral("01-04-2022"));
         // Day 1 is cut and flagged; day 2 is left alone.
         QCOMPARE(contractRows(database, "DERIV", Contract{}, " and trade_date >= '2022-04-02'"),
                  QStringLiteral("5 -"));

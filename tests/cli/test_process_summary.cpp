@@ -97,8 +97,8 @@ private slots:
         QCOMPARE(object.value("from").toString(), "01-04-2022");
         QCOMPARE(object.value("to").toString(), "30-04-2022");
         QCOMPARE(object.value("message").toString(), "Brokerage Flag Successfully Updated");
-        const QDateTime start = QDateTime::fromString(object.value("start").toString(), Qt::ISODate);
-        const QDateTime end = QDateTime::fromString(object.value("end").toString(), Qt::ISODate);
+        const QDateTime start = QDateTime::fromString(object.value("started").toString(), Qt::ISODate);
+        const QDateTime end = QDateTime::fromString(object.value("ended").toString(), Qt::ISODate);
         QVERIFY(start.isValid() && end.isValid());
         QVERIFY(before <= start && start <= end && end <= after);
     }

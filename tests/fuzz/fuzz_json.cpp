@@ -88,7 +88,8 @@ void checkRunLog(const QStringList& texts, qint64 number, const QJsonObject& fig
     record.databaseUser = texts[1];
     record.dataSource = texts[2];
     record.command = texts[3];
-    record.dates = texts[4];
+    record.fromDate = texts[4];
+    record.toDate = texts[4].mid(1);
     record.engine = texts[5];
     record.outcome = texts[6];
     record.message = texts[7];
@@ -106,9 +107,10 @@ void checkRunLog(const QStringList& texts, qint64 number, const QJsonObject& fig
     fuzz::require(back.started == record.started && back.ended == record.ended &&
                       back.durationMs == record.durationMs && back.osUser == record.osUser &&
                       back.databaseUser == record.databaseUser && back.dataSource == record.dataSource &&
-                      back.command == record.command && back.dates == record.dates &&
-                      back.engine == record.engine && back.outcome == record.outcome &&
-                      back.message == record.message && sameValues(back.figures, record.figures),
+                      back.command == record.command && back.fromDate == record.fromDate &&
+                      back.toDate == record.toDate && back.engine == record.engine &&
+                      back.outcome == record.outcome && back.message == record.message &&
+                      sameValues(back.figures, record.figures),
                   "the run read back is the run written", texts);
 }
 
@@ -116,11 +118,19 @@ void checkSummary(const QStringList& texts, QJsonObject figures) {
     const QString path = pathOf("summary.json");
     if (!std::freopen(QFile::encodeName(path).constData(), "w", stdout))
         std::abort();
-    cli::RunStamp(texts[3], texts[2], texts[5]).printJson(figures);
+    audit::RunRecord record;
+    record.command = texts[3];
+    record.dataSource = texts[2];
+    record.engine = texts[5];
+    record.fromDate = texts[4];
+    record.toDate = texts[4].mid(1);
+    record.started = QDateTime::currentDateTimeUtc();
+    record.ended = record.started;
+    cli::printJson(figures, record);
     const QList<QByteArray> lines = linesOf(path, texts);
     fuzz::require(lines.size() == 1, "the summary is one line", texts);
     QJsonObject read = objectOf(lines[0], texts);
-    for (const char* time : {"start", "end"}) {
+    for (const char* time : {"started", "ended"}) {
         const QJsonValue value = read.take(QLatin1String(time));
         figures.remove(QLatin1String(time)); // the summary's own names win over a figure's
         fuzz::require(QDateTime::fromString(value.toString(), Qt::ISODate).isValid(),
@@ -129,6 +139,8 @@ void checkSummary(const QStringList& texts, QJsonObject figures) {
     figures.insert(QStringLiteral("command"), texts[3]);
     figures.insert(QStringLiteral("dataSource"), texts[2]);
     figures.insert(QStringLiteral("engine"), texts[5]);
+    figures.insert(QStringLiteral("from"), record.fromDate);
+    figures.insert(QStringLiteral("to"), record.toDate);
     fuzz::require(sameValues(read, figures), "the summary reads back as written",
                   QStringList(texts) << QString::fromUtf8(lines[0]));
 }

@@ -1,6 +1,6 @@
-#include "audit/ReportingRun.h"
+#include "runs/ReportedRun.h"
 
-namespace brenvik::audit {
+namespace brenvik::runs {
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 // a number costs more to turn back.
 class ReadForReportStep final : public process::ProcessStep {
 public:
-    explicit ReadForReportStep(RunReport& report)
+    explicit ReadForReportStep(audit::RunReport& report)
         : report_(report) {}
     QString doing(const process::RunContext&) const override {
         return QStringLiteral("reading the staged rows for the report");
@@ -22,7 +22,7 @@ public:
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "
                            "from SYSADM.TRN_JDFLAG2 where JDFLAG1='DL' or TRN_SCRIP is null"));
-        if (report_.wantsLegDetails())
+        if (report_.wantsMatches())
             report_.readLegDetails(
                 context.connection,
                 QStringLiteral("select rowid || '', TRN_DATE, TRN_MKTRATE || '' from SYSADM.TRN_JDFLAG2 "
@@ -30,44 +30,12 @@ public:
     }
 
 private:
-    RunReport& report_;
+    audit::RunReport& report_;
 };
 
 } // namespace
 
-ReportingObserver::ReportingObserver(RunReport& report, process::ProcessObserver& next)
-    : report_(report)
-    , next_(next) {}
-
-void ReportingObserver::groupMarked(const db::Value& client, const db::Value& scrip) {
-    report_.marked({client, scrip});
-    next_.groupMarked(client, scrip);
-}
-
-void ReportingObserver::pairSkipped(const db::Value& client, const db::Value& scrip) {
-    report_.skipped({client, scrip});
-    next_.pairSkipped(client, scrip);
-}
-
-void ReportingObserver::pairsListed(std::size_t total) {
-    next_.pairsListed(total);
-}
-
-void ReportingObserver::pairStarted(const QString& client, const QString& scrip, std::size_t index,
-                                    std::size_t total) {
-    report_.beginGroup({db::Value::text(client), db::Value::text(scrip)});
-    next_.pairStarted(client, scrip, index, total);
-}
-
-void ReportingObserver::pairFinished(std::size_t done, std::size_t total) {
-    next_.pairFinished(done, total);
-}
-
-bool ReportingObserver::stopRequested() {
-    return next_.stopRequested();
-}
-
-ReportedRun::ReportedRun(RunReport* report, process::ProcessObserver& observer)
+ReportedRun::ReportedRun(audit::RunReport* report, process::ProcessObserver& observer)
     : report_(report)
     , next_(observer) {
     if (report_)
@@ -93,7 +61,7 @@ void ReportedRun::attach(process::RunContext& context) {
     context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>& groups) {
         report->reported(groups);
     };
-    context.flagging.decidedWithLegs = report_->wantsLegDetails();
+    context.flagging.wantsMatches = report_->wantsMatches();
 }
 
-} // namespace brenvik::audit
+} // namespace brenvik::runs

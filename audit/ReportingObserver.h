@@ -2,10 +2,6 @@
 
 #include "audit/RunReport.h"
 #include "process/ProcessObserver.h"
-#include "process/ProcessRun.h"
-
-#include <functional>
-#include <optional>
 
 namespace brenvik::audit {
 
@@ -25,23 +21,6 @@ public:
 private:
     RunReport& report_;
     process::ProcessObserver& next_;
-};
-
-// What a Process run needs to fill a report, or to run as described when there is none: its observer, a
-// step for after the marking, where the rows the report needs are read once (null without a report), and
-// the decision sinks of its context.
-class ReportedRun {
-public:
-    ReportedRun(RunReport* report, process::ProcessObserver& observer);
-    process::ProcessObserver& observer();
-    // For process::stepsFor: the report's read after the marking; null when there is no report.
-    std::unique_ptr<process::ProcessStep> readStep();
-    void attach(process::RunContext& context);
-
-private:
-    RunReport* report_;
-    process::ProcessObserver& next_;
-    std::optional<ReportingObserver> reporting_;
 };
 
 } // namespace brenvik::audit
