@@ -258,82 +258,85 @@ void TestRunLog::runsSkipsWhatIsNotARecord() {
     QCOMPARE(runs.err, "brenvik: 1 line(s) of " + path + " are not a run record and were left out.\n");
     QCOMPARE(test::runBrenvik({"runs", "--last", "1"}, env).out.split('\n', Qt::SkipEmptyParts).mid(1).size(),
              listed.isEmpty() ? 0 : 1);
-    // Lines written before the run log kept the dates apart, and before the marking's figure had one name.
-    void TestRunLog::readsTheLinesOfEveryVersion_data() {
-        QTest::addColumn<QByteArray>("line");
-        QTest::addColumn<QString>("from");
-        QTest::addColumn<QString>("to");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("now") << QByteArray(R"({"command":"process","from":"01-04-2022","to":"30-04-2022"})")
-                             << "01-04-2022"
-                             << "30-04-2022"
-                             << "01-04-2022 to 30-04-2022";
-        QTest::newRow("a period as one text")
-            << QByteArray(R"({"command":"process","dates":"01-04-2022 to 30-04-2022"})") << "01-04-2022"
-            << "30-04-2022"
-            << "01-04-2022 to 30-04-2022";
-        QTest::newRow("a trade date as one text")
-            << QByteArray(R"({"command":"flag-derivatives","dates":"trade date 03-04-2022"})") << "03-04-2022"
-            << "03-04-2022"
-            << "03-04-2022";
-        QTest::newRow("a report tag")
-            << QByteArray(R"({"command":"flag-commodity","dates":"01-04-2022-30-04-2022"})") << "01-04-2022"
-            << "30-04-2022"
-            << "01-04-2022 to 30-04-2022";
-        QTest::newRow("a report tag without its from-date")
-            << QByteArray(R"({"command":"flag-commodity","dates":"-30-04-2022"})") << ""
-            << "30-04-2022"
-            << "to 30-04-2022";
-        QTest::newRow("a report tag without its to-date")
-            << QByteArray(R"({"command":"flag-commodity","dates":"01-04-2022-"})") << "01-04-2022"
-            << ""
-            << "01-04-2022";
-        QTest::newRow("no dates") << QByteArray(R"({"command":"flag-derivatives","dates":""})") << ""
-                                  << ""
-                                  << "";
+}
+
+// Lines written before the run log kept the dates apart, and before the marking's figure had one name.
+void TestRunLog::readsTheLinesOfEveryVersion_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("now") << QByteArray(R"({"command":"process","from":"01-04-2022","to":"30-04-2022"})")
+                         << "01-04-2022"
+                         << "30-04-2022"
+                         << "01-04-2022 to 30-04-2022";
+    QTest::newRow("a period as one text")
+        << QByteArray(R"({"command":"process","dates":"01-04-2022 to 30-04-2022"})") << "01-04-2022"
+        << "30-04-2022"
+        << "01-04-2022 to 30-04-2022";
+    QTest::newRow("a trade date as one text")
+        << QByteArray(R"({"command":"flag-derivatives","dates":"trade date 03-04-2022"})") << "03-04-2022"
+        << "03-04-2022"
+        << "03-04-2022";
+    QTest::newRow("a report tag") << QByteArray(
+                                         R"({"command":"flag-commodity","dates":"01-04-2022-30-04-2022"})")
+                                  << "01-04-2022"
+                                  << "30-04-2022"
+                                  << "01-04-2022 to 30-04-2022";
+    QTest::newRow("a report tag without its from-date")
+        << QByteArray(R"({"command":"flag-commodity","dates":"-30-04-2022"})") << ""
+        << "30-04-2022"
+        << "to 30-04-2022";
+    QTest::newRow("a report tag without its to-date")
+        << QByteArray(R"({"command":"flag-commodity","dates":"01-04-2022-"})") << "01-04-2022"
+        << ""
+        << "01-04-2022";
+    QTest::newRow("no dates") << QByteArray(R"({"command":"flag-derivatives","dates":""})") << ""
+                              << ""
+                              << "";
+}
+
+void TestRunLog::readsTheLinesOfEveryVersion() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, shown);
+    const audit::RunRecord record = audit::RunRecord::fromJson(QJsonDocument::fromJson(line).object());
+    QCOMPARE(record.fromDate, from);
+    QCOMPARE(record.toDate, to);
+    QCOMPARE(record.datesText(), shown);
+}
+
+void TestRunLog::runsListsOldAndNewLinesAlike() {
+    QTemporaryDir state(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/runlog-XXXXXX");
+    QVERIFY(QDir().mkpath(state.filePath("brenvik")));
+    QFile file(state.filePath("brenvik/runs.jsonl"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"started":"2026-04-30T18:00:00.000Z","ended":"2026-04-30T18:00:01.500Z",)"
+               R"("command":"window process","dataSource":"VAZERIV","dates":"01-04-2022 to 30-04-2022",)"
+               R"("engine":"described","outcome":"success","figures":{"pairsMarked":2,"rowsCut":1},)"
+               R"("durationMs":1500})"
+               "\n");
+    audit::RunRecord record;
+    record.command = "process";
+    record.dataSource = "/books/VAZERIV.db";
+    record.fromDate = "01-04-2022";
+    record.toDate = "30-04-2022";
+    record.outcome = audit::outcomeSuccess;
+    record.figures = {{"pairsMarkedWhole", 2}, {"rowsCut", 1}};
+    file.write(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n');
+    file.close();
+
+    const test::BrenvikRun run = test::runBrenvik({"runs"}, stateIn(state.path()));
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (const QString& line : lines.mid(1)) {
+        QVERIFY2(line.contains(" 01-04-2022 to 30-04-2022 "), qPrintable(line));
+        QVERIFY2(line.endsWith("pairsMarkedWhole=2 rowsCut=1"), qPrintable(line));
     }
+    QCOMPARE(run.err, QString());
+}
 
-    void TestRunLog::readsTheLinesOfEveryVersion() {
-        QFETCH(QByteArray, line);
-        QFETCH(QString, from);
-        QFETCH(QString, to);
-        QFETCH(QString, shown);
-        const audit::RunRecord record = audit::RunRecord::fromJson(QJsonDocument::fromJson(line).object());
-        QCOMPARE(record.fromDate, from);
-        QCOMPARE(record.toDate, to);
-        QCOMPARE(record.datesText(), shown);
-    }
-
-    void TestRunLog::runsListsOldAndNewLinesAlike() {
-        QTemporaryDir state(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/runlog-XXXXXX");
-        QVERIFY(QDir().mkpath(state.filePath("brenvik")));
-        QFile file(state.filePath("brenvik/runs.jsonl"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"started":"2026-04-30T18:00:00.000Z","ended":"2026-04-30T18:00:01.500Z",)"
-                   R"("command":"window process","dataSource":"VAZERIV","dates":"01-04-2022 to 30-04-2022",)"
-                   R"("engine":"described","outcome":"success","figures":{"pairsMarked":2,"rowsCut":1},)"
-                   R"("durationMs":1500})"
-                   "\n");
-        audit::RunRecord record;
-        record.command = "process";
-        record.dataSource = "/books/VAZERIV.db";
-        record.fromDate = "01-04-2022";
-        record.toDate = "30-04-2022";
-        record.outcome = audit::outcomeSuccess;
-        record.figures = {{"pairsMarkedWhole", 2}, {"rowsCut", 1}};
-        file.write(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n');
-        file.close();
-
-        const test::BrenvikRun run = test::runBrenvik({"runs"}, stateIn(state.path()));
-        QCOMPARE(run.exitCode, 0);
-        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 3);
-        for (const QString& line : lines.mid(1)) {
-            QVERIFY2(line.contains(" 01-04-2022 to 30-04-2022 "), qPrintable(line));
-            QVERIFY2(line.endsWith("pairsMarkedWhole=2 rowsCut=1"), qPrintable(line));
-        }
-        QCOMPARE(run.err, QString());
-    }
-
-    QTEST_GUILESS_MAIN(TestRunLog)
+QTEST_GUILESS_MAIN(TestRunLog)
 #include "test_run_log.moc"
