@@ -16,7 +16,7 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr, one step per pair; a stop signal ends the run after the current pair.
+// The progress line on stderr, one step per pair; a stop signal ends the run (see StopSignals).
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
@@ -54,7 +54,7 @@ const char description[] =
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
     "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
-    "130 or 143 stopped by SIGINT or SIGTERM after the current pair (no archive table).";
+    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).";
 
 } // namespace
 
@@ -112,9 +112,12 @@ int runProcessCommand(const QStringList& args) {
         [&]() -> db::Connection& {
             opened = connect(parser);
             stopSignals.emplace();
+            stopSignals->onStop([connection = opened.connection.get()] { connection->interrupt(); });
             return *opened.connection;
         },
         progress);
+    if (stopSignals)
+        stopSignals->onStop({});
     switch (outcome.ending) {
     case runs::Ending::Stopped:
         progress.interrupt();

@@ -38,6 +38,13 @@ public:
     // the data as last committed, for a query run in another thread beside this connection's work; null
     // where the database offers none (a server: one session per run).
     virtual std::unique_ptr<Backend> openReader() const { return nullptr; }
+
+    // A stop: from now on the statement under way, and every one after it, ends at once as interrupted
+    // (DbError::interrupted), until clearInterrupt(). Called from another thread. While interrupts are
+    // held (holdInterrupts, counted), and for transaction control, statements run to their end.
+    virtual void interrupt() {}
+    virtual void clearInterrupt() {}
+    virtual void holdInterrupts(bool hold) { (void)hold; }
 };
 
 } // namespace brenvik::db

@@ -5,6 +5,7 @@
 #include "db/PendingQuery.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,18 @@ public:
     void rollbackToSavepoint(const QString& name);
     void releaseSavepoint(const QString& name);
 
+    // A stop asked from another thread (a signal's): see Backend::interrupt. The flag stays until cleared.
+    void interrupt() {
+        interrupted_ = true;
+        backend_->interrupt();
+    }
+    void clearInterrupt() {
+        interrupted_ = false;
+        backend_->clearInterrupt();
+    }
+    bool interrupted() const { return interrupted_; }
+    void holdInterrupts(bool hold) { backend_->holdInterrupts(hold); }
+
     void setTraceHook(TraceHook hook) { trace_ = std::move(hook); }
     // How many statements, queries and batches were sent (round trips), for summaries and benchmarks.
     quint64 statementsSent() const { return statementsSent_; }
@@ -61,8 +74,25 @@ private:
     std::unique_ptr<Backend> backend_;
     TraceHook trace_;
     bool inTransaction_ = false;
+    std::atomic<bool> interrupted_ = false;
     quint64 statementsSent_ = 0;
     quint64 rowsChanged_ = 0;
+};
+
+// Statements that run to their end even when a stop interrupts the connection: a unit of work whose end
+// the caller waits for (a pair's statements, a batch of flags), so that what it counts is what was written.
+class NoInterrupt {
+public:
+    explicit NoInterrupt(Connection& connection)
+        : connection_(connection) {
+        connection_.holdInterrupts(true);
+    }
+    ~NoInterrupt() { connection_.holdInterrupts(false); }
+    NoInterrupt(const NoInterrupt&) = delete;
+    NoInterrupt& operator=(const NoInterrupt&) = delete;
+
+private:
+    Connection& connection_;
 };
 
 } // namespace brenvik::db

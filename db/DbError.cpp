@@ -24,6 +24,11 @@ DbError DbError::io(QString text) {
     return DbError(Kind::Io, std::move(text));
 }
 
+// SQLite's SQLITE_INTERRUPT (9) in the primary code; ODBC's SQLSTATE for a cancelled operation.
+bool DbError::interrupted() const {
+    return (sqliteCode_ && (*sqliteCode_ & 0xff) == 9) || sqlState_ == QLatin1String("HY008");
+}
+
 DbError& DbError::setSqliteCode(int code) {
     sqliteCode_ = code;
     refresh();

@@ -35,6 +35,8 @@ public:
     const QString& sqlState() const { return sqlState_; }
     std::optional<int> nativeCode() const { return nativeCode_; }
     DbError& setSqliteCode(int code);
+    // The statement was ended by a stop (Connection::interrupt), not by a failure of the database.
+    bool interrupted() const;
     DbError& setOdbcCodes(QString sqlState, std::optional<int> nativeCode);
 
     // Adds what was being done, outermost last.

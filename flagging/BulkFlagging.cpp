@@ -63,6 +63,7 @@ public:
 private:
     void write() {
         try {
+            const db::NoInterrupt whole(connection_); // its groups are counted as written
             db::AtomicGroup group(connection_);
             flags_.sortBy(1);
             cuts_.sortBy(2);
@@ -245,72 +246,84 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     const bool legRows = reporting && observer.wantsMatches();
     const LegsKept kept{legRows, legRows && observer.wantsLegDetails()};
 
-    db::StreamedResult legs =
-        connection.stream(kept.details ? segment.legsQueryWithDetails : segment.legsQuery);
-    std::vector<db::Value> key;
-    std::vector<GroupRow> rows;
-    GroupScratch scratch;
-    const FateFlags flags(segment.flags);
-    while (!legs.isEOF()) {
-        key.clear();
-        for (int c = 1; c < keyEnd; ++c)
-            key.push_back(legs.field(c));
-        rows.clear();
-        scratch.reads.clear();
-        bool unflaggedRow = false;
-        for (bool sameGroup = true; !legs.isEOF() && sameGroup;) {
-            const db::Value& quantity = legs.field(keyEnd);
-            scratch.reads.push_back({quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
-                                     legs.field(keyEnd + 2).toNumber() != 0});
-            GroupRow row{legs.field(0), legs.field(keyEnd + 1), db::Value(), {}};
-            if (kept.details)
-                row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
-            unflaggedRow = unflaggedRow || row.flag.isNull();
-            rows.push_back(std::move(row));
-            legs.MoveNext();
-            for (int c = 1; sameGroup && !legs.isEOF() && c < keyEnd; ++c)
-                sameGroup = legs.field(c) == key[static_cast<std::size_t>(c - 1)];
-        }
-        if (segment.needsUnflaggedRow && !unflaggedRow)
-            continue;
-        ++outcome.groupsListed;
-        ReportedGroup* reported = reporting ? &batch.report() : nullptr;
-        if (reported)
-            reported->key = key;
-        if (hasNull(key)) {
-            ++outcome.groupsSkipped;
-            if (reported)
-                reported->skipped = true;
-            observer.groupSkipped();
-        } else {
-            const QStringList texts = keyTexts(key);
-            observer.groupStarted(texts);
-            if (matchesNoRow(key)) {
-                if (reported) // its statements match no row: nothing read, the rule of an empty group
-                    reported->plan = decideMatch(reported->inputs);
-            } else if (flagGroupInBulk(rows, flags, batch, scratch, reported, kept)) {
-                ++outcome.legsCut;
+    // A stop that interrupts the read (Connection::interrupt) ends the walk as a stop between groups does:
+    // the group being read was not decided, those decided are written below.
+    try {
+        db::StreamedResult legs =
+            connection.stream(kept.details ? segment.legsQueryWithDetails : segment.legsQuery);
+        std::vector<db::Value> key;
+        std::vector<GroupRow> rows;
+        GroupScratch scratch;
+        const FateFlags flags(segment.flags);
+        while (!legs.isEOF()) {
+            key.clear();
+            for (int c = 1; c < keyEnd; ++c)
+                key.push_back(legs.field(c));
+            rows.clear();
+            scratch.reads.clear();
+            bool unflaggedRow = false;
+            for (bool sameGroup = true; !legs.isEOF() && sameGroup;) {
+                const db::Value& quantity = legs.field(keyEnd);
+                scratch.reads.push_back(
+                    {quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
+                     legs.field(keyEnd + 2).toNumber() != 0});
+                GroupRow row{legs.field(0), legs.field(keyEnd + 1), db::Value(), {}};
+                if (kept.details)
+                    row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
+                unflaggedRow = unflaggedRow || row.flag.isNull();
+                rows.push_back(std::move(row));
+                legs.MoveNext();
+                for (int c = 1; sameGroup && !legs.isEOF() && c < keyEnd; ++c)
+                    sameGroup = legs.field(c) == key[static_cast<std::size_t>(c - 1)];
             }
-            ++outcome.groupsFlagged;
-            batch.groupDone(texts);
-            observer.groupFinished();
+            if (segment.needsUnflaggedRow && !unflaggedRow)
+                continue;
+            ++outcome.groupsListed;
+            ReportedGroup* reported = reporting ? &batch.report() : nullptr;
+            if (reported)
+                reported->key = key;
+            if (hasNull(key)) {
+                ++outcome.groupsSkipped;
+                if (reported)
+                    reported->skipped = true;
+                observer.groupSkipped();
+            } else {
+                const QStringList texts = keyTexts(key);
+                observer.groupStarted(texts);
+                if (matchesNoRow(key)) {
+                    if (reported) // its statements match no row: nothing read, the rule of an empty group
+                        reported->plan = decideMatch(reported->inputs);
+                } else if (flagGroupInBulk(rows, flags, batch, scratch, reported, kept)) {
+                    ++outcome.legsCut;
+                }
+                ++outcome.groupsFlagged;
+                batch.groupDone(texts);
+                observer.groupFinished();
+            }
+            count.tell();
+            if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
+                batch.send();
+                observer.groupsWritten(outcome.groupsListed);
+                sinceSent.restart();
+            }
+            if (!legs.isEOF() && observer.stopRequested()) {
+                outcome.stopped = true;
+                break;
+            }
         }
-        count.tell();
-        if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
-            batch.send();
-            observer.groupsWritten(outcome.groupsListed);
-            sinceSent.restart();
-        }
-        if (!legs.isEOF() && observer.stopRequested()) {
-            outcome.stopped = true;
-            break;
-        }
+    } catch (const db::DbError& error) {
+        if (!error.interrupted() || !connection.interrupted())
+            throw;
+        outcome.stopped = true;
     }
     batch.send();
     observer.groupsWritten(outcome.groupsListed);
     count.tell(true);
-    if (outcome.stopped && count.counted)
-        outcome.groupsListed = *count.counted;
+    if (outcome.stopped) {
+        outcome.counted = count.counted.has_value();
+        if (count.counted)
+            outcome.groupsListed = *count.counted;
+    }
     return outcome;
 }
 

@@ -82,6 +82,7 @@ struct BulkOutcome {
     std::size_t groupsSkipped = 0; // a NULL key column
     std::size_t legsCut = 0;
     bool stopped = false;
+    bool counted = true; // groupsListed is the whole count, not only the groups a stopped run reached
 };
 
 // When a batch is sent: once it holds this many rows to write, or once this much time has passed since the

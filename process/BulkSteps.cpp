@@ -72,6 +72,7 @@ QString BulkPairsStep::doing(const RunContext&) const {
 }
 
 void BulkPairsStep::run(RunContext& context) {
+    context.summary.pairsBegun = true;
     PairsObserver pairs(context.observer, context.flagging);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
@@ -85,6 +86,7 @@ void BulkPairsStep::run(RunContext& context) {
     summary.pairsSkipped = outcome.groupsSkipped;
     summary.legsCut = outcome.legsCut;
     summary.stopped = outcome.stopped;
+    summary.pairsCounted = outcome.counted;
 }
 
 } // namespace brenvik::process

@@ -42,6 +42,7 @@ QString PairsStep::doing(const RunContext&) const {
 void PairsStep::run(RunContext& context) {
     stage_ = Stage::Listing;
     done_ = 0;
+    context.summary.pairsBegun = true;
     context.open(statements::unflaggedPairs());
     db::ResultSet& pairs = context.results;
     total_ = pairs.rowCount();
@@ -61,6 +62,7 @@ void PairsStep::run(RunContext& context) {
                 lastPair_ = QStringLiteral("client %1, scrip %2").arg(client.toText(), scrip.toText());
                 context.observer.pairStarted(client.toText(), scrip.toText(), done_ + 1, total_);
                 stage_ = Stage::InPair;
+                const db::NoInterrupt wholePair(context.connection); // counted once it is in
                 flagOnePair(context, client.toText(), scrip.toText());
                 stage_ = Stage::BetweenPairs;
             }

@@ -62,12 +62,20 @@ ProcessSteps stepsFor(session::Engine engine, std::unique_ptr<ProcessStep> after
 ProcessRun::ProcessRun(ProcessSteps steps)
     : steps_(std::move(steps)) {}
 
+// A stop asked while a step works ends the run once the step is done, or at once where it interrupts the
+// step's statement (Connection::interrupt): whatever step it was, the run ends as stopped.
 ProcessSummary ProcessRun::run(RunContext& context) {
     context.summary = {};
+    context.connection.clearInterrupt();
     for (const std::unique_ptr<ProcessStep>& step : steps_) {
         try {
             step->run(context);
         } catch (db::DbError& error) {
+            if (error.interrupted() && context.connection.interrupted()) {
+                context.summary.stopped = true;
+                context.summary.stoppedWhile = step->doing(context);
+                return context.summary;
+            }
             // Asked only now: what a step is doing can change as it goes.
             const QString what = step->doing(context);
             if (!what.isEmpty())
@@ -76,6 +84,11 @@ ProcessSummary ProcessRun::run(RunContext& context) {
         }
         if (context.summary.stopped)
             return context.summary;
+        if (context.observer.stopRequested()) {
+            context.summary.stopped = true;
+            context.summary.stoppedAfter = step->doing(context);
+            return context.summary;
+        }
     }
     // After the last commit: the work must be in the file the path names.
     context.requireDatabaseInPlace();

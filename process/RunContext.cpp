@@ -19,6 +19,24 @@ void RunContext::openBuilt(const QString& sql) {
     results = connection.query(sql);
 }
 
+QString stoppedText(const ProcessSummary& summary) {
+    const QString noArchive = QStringLiteral(": no archive table was written");
+    if (!summary.archiveTable.isEmpty())
+        return QStringLiteral("stopped after writing the archive table %1, before its figures were read")
+            .arg(summary.archiveTable);
+    if (!summary.stoppedWhile.isEmpty())
+        return QStringLiteral("stopped while ") + summary.stoppedWhile + noArchive;
+    const std::size_t reached = summary.pairsFlagged + summary.pairsSkipped;
+    if (summary.pairsBegun && summary.pairsCounted)
+        return QStringLiteral("stopped after %1 of %2 pairs").arg(reached).arg(summary.pairsListed) +
+               noArchive;
+    if (summary.pairsBegun)
+        return QStringLiteral("stopped after %1 pairs (the total was not counted)").arg(reached) + noArchive;
+    if (!summary.stoppedAfter.isEmpty())
+        return QStringLiteral("stopped after ") + summary.stoppedAfter + noArchive;
+    return QStringLiteral("stopped before the first statement") + noArchive;
+}
+
 void RunContext::requireDatabaseInPlace() const {
     if (lockedFile)
         session::requireSameFile(connection.databaseFile(), *lockedFile);

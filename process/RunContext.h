@@ -22,7 +22,17 @@ struct ProcessSummary {
     std::size_t legsCut = 0;      // crossing legs cut, each with its remainder row
     bool stopped = false;         // stopped on request: no later step runs, so no archive table
     QString archiveTable;         // with its schema; empty when none was written
+    // Where a stopped run stopped: the pairs (a pairs step began), or the work of the step a stop
+    // interrupted ("taking the snapshot ..."), or the last step done before it.
+    bool pairsBegun = false;
+    bool pairsCounted = true; // a bulk run not asked to count knows only the pairs it reached
+    QString stoppedWhile;
+    QString stoppedAfter;
 };
+
+// "stopped after 3 of 10 pairs: no archive table was written", "stopped while building the staging
+// table SYSADM.TRN_JDFLAG2: no archive table was written", ...
+QString stoppedText(const ProcessSummary& summary);
 
 // Everything the steps of one run share. The dates are read once, by whoever builds the context. The
 // report tag of split rows comes from flagging.reportTag at each split: the run's dates unless the caller

@@ -21,9 +21,7 @@ QJsonObject ProcessOutcome::figuresJson() const {
 }
 
 QString ProcessOutcome::stoppedText() const {
-    return QStringLiteral("stopped after %1 of %2 pairs: no archive table was written")
-        .arg(summary.pairsFlagged + summary.pairsSkipped)
-        .arg(summary.pairsListed);
+    return process::stoppedText(summary);
 }
 
 ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource& connection,

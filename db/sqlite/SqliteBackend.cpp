@@ -11,6 +11,8 @@
 #include "db/sqlite/StatementCache.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <atomic>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -59,7 +61,11 @@ public:
         , cache_(db_)
         , role_(role)
         , pageCache_(db_, role == Role::Writer)
-        , checkpointer_(std::move(handle.checkpointer)) {}
+        , checkpointer_(std::move(handle.checkpointer)) {
+        // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds.
+        if (role_ == Role::Writer)
+            sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
+    }
     ~SqliteBackend() override {
         const bool moved = guard_.moved();
         checkpointer_.reset();
@@ -149,15 +155,21 @@ public:
     }
 
     // A writer takes the write lock at once, so that it never has to give up half way; a reader reads.
-    void begin() override { exec(db_, role_ == Role::Writer ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void begin() override { control(role_ == Role::Writer ? "BEGIN IMMEDIATE" : "BEGIN"); }
     void commit() override {
         guard_.requireInPlace(QStringLiteral("COMMIT"));
-        exec(db_, "COMMIT");
+        control("COMMIT");
     }
-    void rollback() override { exec(db_, "ROLLBACK"); }
-    void savepoint(const QString& name) override { exec(db_, "SAVEPOINT " + name.toStdString()); }
-    void rollbackToSavepoint(const QString& name) override { exec(db_, "ROLLBACK TO " + name.toStdString()); }
-    void releaseSavepoint(const QString& name) override { exec(db_, "RELEASE " + name.toStdString()); }
+    void rollback() override { control("ROLLBACK"); }
+    void savepoint(const QString& name) override { control("SAVEPOINT " + name.toStdString()); }
+    void rollbackToSavepoint(const QString& name) override { control("ROLLBACK TO " + name.toStdString()); }
+    void releaseSavepoint(const QString& name) override { control("RELEASE " + name.toStdString()); }
+
+    // Not sqlite3_interrupt(): that would end a COMMIT under way too. The progress handler sees the flag
+    // from the next statement on, and on every one after it, until cleared.
+    void interrupt() override { interrupted_ = true; }
+    void clearInterrupt() override { interrupted_ = false; }
+    void holdInterrupts(bool hold) override { held_ += hold ? 1 : -1; }
 
     QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
     QString databaseFile() const override { return path_; }
@@ -189,12 +201,26 @@ private:
         sqlite3_reset(statement);
     }
 
+    static int stopAsked(void* backend) {
+        const auto* self = static_cast<const SqliteBackend*>(backend);
+        return self->interrupted_.load(std::memory_order_relaxed) && self->held_ == 0 ? 1 : 0;
+    }
+
+    // Transaction control runs to its end: an interrupted COMMIT would undo the units the caller keeps.
+    void control(const std::string& sql) {
+        holdInterrupts(true);
+        const auto release = qScopeGuard([this] { holdInterrupts(false); });
+        exec(db_, sql);
+    }
+
     sqlite3* db_;
     QString path_;
     FileGuard guard_;
     StatementCache cache_;
     const Role role_;
     PageCache pageCache_;
+    std::atomic<bool> interrupted_ = false;
+    int held_ = 0; // on the connection's own thread, as the progress handler runs
     std::unique_ptr<Checkpointer> checkpointer_;
 };
 

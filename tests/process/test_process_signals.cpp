@@ -16,6 +16,8 @@ private slots:
     void initTestCase();
     void aSignalStopsTheRunAfterThePair_data();
     void aSignalStopsTheRunAfterThePair();
+    void aSignalInAnyStepEndsTheRunAsAStop_data();
+    void aSignalInAnyStepEndsTheRunAsAStop();
 };
 
 namespace {
@@ -35,6 +37,20 @@ QString stagedFlags(const QString& path) {
 QString halfFlaggedPairs(const QString& path) {
     return test::sqlite3(path, "select count(*) from (select trn_clientcd from TRN_JDFLAG2 group by "
                                "trn_clientcd having count(jdflag1) not in (0, count(*)))");
+}
+
+// 'count' clients of one scrip each, a buy and a sell that sum to zero: the marking flags every pair, and
+// no pair is left to walk.
+void addZeroSumPairs(test::TestDatabase& database, int count) {
+    QStringList clients;
+    for (int i = 0; i < count; ++i)
+        clients.append(QStringLiteral("Z%1").arg(i, 4, 10, QLatin1Char('0')));
+    database.connection().begin();
+    test::createTradeTables(database, clients);
+    for (const QString& client : clients)
+        test::addTrades(database,
+                        {{client, "SC", "04-04-2022", 100, "DL"}, {client, "SC", "05-04-2022", -100, "DL"}});
+    database.connection().commit();
 }
 
 } // namespace
@@ -90,6 +106,54 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
              "0");
 
     // A rerun flags as a run never interrupted does.
+    const test::BrenvikResult rerun = test::runBrenvik(processArgs(database.path()));
+    QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.err));
+    const test::BrenvikResult reference = test::runBrenvik(processArgs(uninterrupted));
+    QVERIFY2(reference.exitCode == 0, qPrintable(reference.err));
+    QCOMPARE(stagedFlags(database.path()), stagedFlags(uninterrupted));
+}
+
+void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop_data() {
+    QTest::addColumn<QString>("statement"); // the signal goes once the run has sent it
+    QTest::addColumn<int>("signal_");
+    QTest::newRow("the snapshot, SIGTERM") << " create  TABLE SYSADM.TRNMAST_GREEK " << SIGTERM;
+    QTest::newRow("the staging table, SIGINT") << " CREATE TABLE SYSADM.TRN_JDFLAG2 " << SIGINT;
+    QTest::newRow("the marking's list, SIGINT") << "select sum(trn_qty),trn_clientcd " << SIGINT;
+    QTest::newRow("a marking update, SIGTERM")
+        << "UPDATE SYSADM.TRN_JDFLAG2  SET JDFLAG1 ='DL' WHERE trn_clientcd='Z0100'" << SIGTERM;
+}
+
+// With no pair left to walk, nothing waits for a pair to ask about a stop: the run must still end as
+// stopped, whatever step the signal came in, with no pair flagged in part and no archive table.
+void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop() {
+    QFETCH(QString, statement);
+    QFETCH(int, signal_);
+    test::TestDatabase database;
+    addZeroSumPairs(database, pairCount);
+    // An earlier run leaves the tables a rebuild cut short must leave in place.
+    QStringList earlier = processArgs(database.path());
+    earlier.last() = "29-04-2022";
+    const test::BrenvikResult before = test::runBrenvik(earlier);
+    QVERIFY2(before.exitCode == 0, qPrintable(before.err));
+    const QString uninterrupted = database.folder() + "/uninterrupted.db";
+    QCOMPARE(test::sqlite3(database.path(), ".backup '" + uninterrupted + "'"), QString());
+    test::PipedRun piped(database.folder(), processArgs(database.path()));
+    QVERIFY2(piped.readUntil(statement), "the run ended before the statement");
+    QProcess& run = piped.process;
+    QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
+    piped.finish();
+    QCOMPARE(run.state(), QProcess::NotRunning);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
+    QVERIFY2(err.startsWith("brenvik: stopped ") && err.endsWith(": no archive table was written\n"),
+             qPrintable(err));
+    QCOMPARE(halfFlaggedPairs(database.path()), "0");
+    QCOMPARE(test::sqlite3(database.path(),
+                           "select count(*) from sqlite_master where name = 'TRN_JDFLAG2_30042022'"),
+             "0");
+    QCOMPARE(test::sqlite3(database.path(), "pragma integrity_check"), "ok");
+
     const test::BrenvikResult rerun = test::runBrenvik(processArgs(database.path()));
     QVERIFY2(rerun.exitCode == 0, qPrintable(rerun.err));
     const test::BrenvikResult reference = test::runBrenvik(processArgs(uninterrupted));

@@ -85,7 +85,8 @@ private slots:
     void briefFitsItsPlace() {
         ui::Form1 window;
         process::ProcessFigures report;
-        report.run = {12345678, 12345678, 12345678, 12345678, 12345678, false, "SYSADM.TRN_JDFLAG2_30042022"};
+        report.run = {12345678, 12345678, 12345678, 12345678, 12345678, false, "SYSADM.TRN_JDFLAG2_30042022",
+                      false,    true,     {},       {}};
         report.flags = {12345678, 12345678, 12345678, 12345678};
         report.notTaken = {12345678, 12345678};
         const QFontMetrics metrics(window.runSummary()->font());
