@@ -1,7 +1,8 @@
 // Writes a large embedded trade database for timing the Process run: a cash trade master (trnmast) over
 // the first quarter of 2022 with its client master (partymst) and the sequence, from a fixed seed.
 //
-//   generate_trnmast [--rows N] [--pairs N] [--scrips N] [--seed N] OUTPUT.db
+//   generate_trnmast [--rows N] [--pairs N] [--scrips N] [--clients N] [--heavy-pair N] [--busy-day P]
+//                    [--no-party-index] [--seed N] OUTPUT.db
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
@@ -28,6 +29,10 @@ struct Options {
     long long rows = 1000000;
     long long pairs = 150000;
     long long scrips = 500;
+    long long clients = 0;   // 0: as many as clients of 1 to 11 scrips make up the pairs
+    long long heavyPair = 0; // legs of the first client's first scrip, out of the rows
+    long long busyDay = 0;   // percent of the legs on one day
+    bool partyIndex = true;
     unsigned long long seed = 1;
     std::string output;
 };
@@ -47,12 +52,18 @@ struct Leg {
     bool fundFlag;        // 'Y', else 'N'
 };
 
-const char usage[] = "usage: generate_trnmast [--rows N] [--pairs N] [--scrips N] [--seed N] OUTPUT.db\n"
-                     "  --rows N    trnmast rows (default 1000000)\n"
-                     "  --pairs N   client and scrip pairs (default 150000; at most --rows)\n"
-                     "  --scrips N  scrips (default 500)\n"
-                     "  --seed N    seed of the generator (default 1); the same seed gives the same file\n"
-                     "OUTPUT must not exist.\n";
+const char usage[] =
+    "usage: generate_trnmast [--rows N] [--pairs N] [--scrips N] [--clients N] [--heavy-pair N]\n"
+    "                        [--busy-day P] [--no-party-index] [--seed N] OUTPUT.db\n"
+    "  --rows N          trnmast rows (default 1000000)\n"
+    "  --pairs N         client and scrip pairs (default 150000; at most --rows)\n"
+    "  --scrips N        scrips (default 500)\n"
+    "  --clients N       spread the pairs evenly over N clients (default: 1 to 11 scrips a client)\n"
+    "  --heavy-pair N    the first client trades one scrip N times (out of --rows)\n"
+    "  --busy-day P      P percent of the trades on one day (the middle trading day)\n"
+    "  --no-party-index  leave partymst without its unique index on par_code\n"
+    "  --seed N          seed of the generator (default 1); the same seed gives the same file\n"
+    "OUTPUT must not exist.\n";
 
 [[noreturn]] void fail(const std::string& message, int status = 1) {
     std::fprintf(stderr, "generate_trnmast: %s\n", message.c_str());
@@ -81,6 +92,14 @@ Options parse(int argc, char** argv) {
             options.pairs = number(argv[++i], "--pairs");
         } else if (arg == "--scrips" && hasValue) {
             options.scrips = number(argv[++i], "--scrips");
+        } else if (arg == "--clients" && hasValue) {
+            options.clients = number(argv[++i], "--clients");
+        } else if (arg == "--heavy-pair" && hasValue) {
+            options.heavyPair = number(argv[++i], "--heavy-pair");
+        } else if (arg == "--busy-day" && hasValue) {
+            options.busyDay = number(argv[++i], "--busy-day");
+        } else if (arg == "--no-party-index") {
+            options.partyIndex = false;
         } else if (arg == "--seed" && hasValue) {
             options.seed = static_cast<unsigned long long>(number(argv[++i], "--seed"));
         } else if (arg[0] != '-' && options.output.empty()) {
@@ -98,6 +117,14 @@ Options parse(int argc, char** argv) {
         fail("--pairs may not exceed --rows: every pair has at least one trade", 2);
     if (options.scrips > 99999 || options.rows > 2000000000)
         fail("--scrips is at most 99999 and --rows at most 2000000000", 2);
+    if (options.clients > 0 &&
+        (options.clients > options.pairs || options.clients * options.scrips < options.pairs))
+        fail("--clients must be at most --pairs, and trade them all: --pairs at most --clients x --scrips",
+             2);
+    if (options.heavyPair > 0 && (options.pairs < 2 || options.rows - options.heavyPair < options.pairs - 1))
+        fail("--heavy-pair leaves too few rows for the other pairs", 2);
+    if (options.busyDay > 100)
+        fail("--busy-day is a percent", 2);
     return options;
 }
 
@@ -119,14 +146,18 @@ std::vector<std::string> tradingDays() {
     return days;
 }
 
-// Clients trade 1 to 11 scrips each (6 on average), each scrip at most once, until there are enough pairs.
+// Clients trade 1 to 11 scrips each (6 on average), each scrip at most once, until there are enough pairs;
+// or, with --clients, as many scrips each as spread the pairs evenly over them.
 std::vector<Pair> makePairs(SampleRandom& random, const Options& options) {
     std::vector<Pair> pairs;
     pairs.reserve(static_cast<std::size_t>(options.pairs));
     std::vector<int> chosen;
     for (int client = 0; static_cast<long long>(pairs.size()) < options.pairs; ++client) {
+        const long long spread =
+            options.clients > 0 ? options.pairs / options.clients + (client < options.pairs % options.clients)
+                                : random.between(1, 11);
         const long long wanted = std::min<long long>(
-            {random.between(1, 11), options.scrips, options.pairs - static_cast<long long>(pairs.size())});
+            {spread, options.scrips, options.pairs - static_cast<long long>(pairs.size())});
         chosen.clear();
         while (static_cast<long long>(chosen.size()) < wanted) {
             const int scrip = static_cast<int>(random.between(0, options.scrips - 1));
@@ -169,7 +200,8 @@ std::vector<int> legCounts(SampleRandom& random, long long pairs, long long rows
 }
 
 // One pair's legs: one-sided, adding up to zero, or buys and sells that cross.
-void addLegs(SampleRandom& random, std::vector<Leg>& legs, int pair, int count, int basePaise, int days) {
+void addLegs(SampleRandom& random, std::vector<Leg>& legs, int pair, int count, int basePaise, int days,
+             long long busyDay) {
     const long long shape = random.between(1, 100);
     const int step = basePaise > 500000 ? 1 : basePaise > 100000 ? 5 : 25;
     const int side = random.percent(50) ? 1 : -1;
@@ -184,7 +216,8 @@ void addLegs(SampleRandom& random, std::vector<Leg>& legs, int pair, int count, 
             quantity = -quantity;
         balance += quantity;
         const int rate = static_cast<int>(basePaise * random.between(9700, 10300) / 10000 / 5 * 5);
-        legs.push_back({pair, static_cast<short>(random.between(0, days - 1)),
+        const bool onBusyDay = busyDay > 0 && random.between(1, 100) <= busyDay;
+        legs.push_back({pair, static_cast<short>(onBusyDay ? days / 2 : random.between(0, days - 1)),
                         static_cast<int>(random.between(9 * 3600 + 15 * 60, 15 * 3600 + 29 * 60)), quantity,
                         random.between(1, 10000) == 1 ? 0 : rate, random.percent(20), !random.percent(5)});
     }
@@ -294,7 +327,8 @@ void write(const std::string& path, const Options& options, const std::vector<Pa
     }
     sqlite3_finalize(trade);
 
-    db.run("CREATE UNIQUE INDEX partymst_code ON partymst(par_code)");
+    if (options.partyIndex)
+        db.run("CREATE UNIQUE INDEX partymst_code ON partymst(par_code)");
     db.run("COMMIT");
 }
 
@@ -312,7 +346,13 @@ int main(int argc, char** argv) {
     SampleRandom random(options.seed);
     const std::vector<std::string> days = tradingDays();
     const std::vector<Pair> pairs = makePairs(random, options);
-    const std::vector<int> counts = legCounts(random, options.pairs, options.rows);
+    std::vector<int> counts;
+    if (options.heavyPair > 0) {
+        counts = legCounts(random, options.pairs - 1, options.rows - options.heavyPair);
+        counts.insert(counts.begin(), static_cast<int>(options.heavyPair));
+    } else {
+        counts = legCounts(random, options.pairs, options.rows);
+    }
     std::vector<int> basePaise(static_cast<std::size_t>(options.scrips));
     for (int& base : basePaise)
         base = static_cast<int>(random.between(20, 5000) * 100);
@@ -321,7 +361,8 @@ int main(int argc, char** argv) {
     legs.reserve(static_cast<std::size_t>(options.rows));
     for (std::size_t p = 0; p < pairs.size(); ++p)
         addLegs(random, legs, static_cast<int>(p), counts[p],
-                basePaise[static_cast<std::size_t>(pairs[p].scrip)], static_cast<int>(days.size()));
+                basePaise[static_cast<std::size_t>(pairs[p].scrip)], static_cast<int>(days.size()),
+                options.busyDay);
     // A trade master lists its trades as the exchange reported them: by day and time.
     std::stable_sort(legs.begin(), legs.end(), [](const Leg& a, const Leg& b) {
         return a.day != b.day ? a.day < b.day : a.seconds < b.seconds;

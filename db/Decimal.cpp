@@ -2,17 +2,68 @@
 
 #include <charconv>
 #include <cmath>
-#include <regex>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace brenvik::db {
 
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A sign; digits with at most one point, at least one digit; an exponent with digits.
+bool isPlainNumber(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t end = s.size();
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < end && isDigit(s[i]))
+            ++i;
+        return i - from;
+    };
+    auto sign = [&] {
+        if (i < end && (s[i] == '-' || s[i] == '+'))
+            ++i;
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (i < end && s[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < end && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == end;
+}
+
+} // namespace
+
 std::optional<Decimal> parseDecimal(QStringView text) {
-    static const std::regex plainNumber(R"(\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*)");
-    const std::string s = text.toString().toStdString();
-    if (!std::regex_match(s, plainNumber))
+    const std::string whole = text.toString().toStdString();
+    const std::string_view blanks = " \t\n\v\f\r";
+    const std::size_t first = whole.find_first_not_of(blanks);
+    const std::string s = first == std::string::npos
+                              ? std::string()
+                              : whole.substr(first, whole.find_last_not_of(blanks) + 1 - first);
+    if (!isPlainNumber(s))
         return std::nullopt;
-    return Decimal(s);
+    try {
+        const Decimal number(s);
+        if (!boost::multiprecision::isfinite(number))
+            return std::nullopt;
+        return number;
+    } catch (const std::runtime_error&) {
+        return std::nullopt; // an exponent beyond what the type can hold
+    }
 }
 
 bool isWhole(const Decimal& value) {

@@ -11,7 +11,8 @@ namespace brenvik::db {
 // trade table carries, so sums and differences of them stay exact; no value passes through a double.
 using Decimal = boost::multiprecision::number<boost::multiprecision::cpp_dec_float<50>>;
 
-// Reads a plain decimal text ("-12", "12345678901234.5678", "1e3"); nothing on anything else.
+// Reads a plain decimal text ("-12", "12345678901234.5678", "1e3"); nothing on anything else, a number
+// beyond what the type holds ("1e3000000000") and "inf" or "nan" included.
 std::optional<Decimal> parseDecimal(QStringView text);
 
 // The shortest exact decimal text: "-30", "2.5", never an exponent or trailing zeros.

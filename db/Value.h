@@ -11,11 +11,11 @@ namespace brenvik::db {
 class Value {
 public:
     Value() = default;
-    static Value text(QString text) { return Value(Storage(std::move(text))); }
-    static Value number(Decimal number) { return Value(Storage(std::move(number))); }
+    static Value text(QString text) { return Value(std::in_place_type<QString>, std::move(text)); }
+    static Value number(Decimal number) { return Value(std::in_place_type<Decimal>, std::move(number)); }
     // A whole number as the database gives one (a row identifier, a quantity): kept as it is, it costs
     // nothing to read, compare and bind again, where an exact decimal costs more than the rest of a row.
-    static Value integer(qint64 number) { return Value(Storage(number)); }
+    static Value integer(qint64 number) { return Value(std::in_place_type<qint64>, number); }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(value_); }
     bool isText() const { return std::holds_alternative<QString>(value_); }
@@ -35,8 +35,11 @@ public:
 
 private:
     using Storage = std::variant<std::monostate, QString, Decimal, qint64>;
-    explicit Value(Storage value)
-        : value_(std::move(value)) {}
+    // Built in place: moving a whole variant in makes GCC's optimiser, under the sanitizers, take the
+    // other alternatives for uninitialised reads (-Wmaybe-uninitialized).
+    template <typename T>
+    Value(std::in_place_type_t<T> type, T value)
+        : value_(type, std::move(value)) {}
     Storage value_;
 };
 

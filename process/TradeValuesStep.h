@@ -2,6 +2,9 @@
 
 #include "process/ProcessStep.h"
 
+#include <functional>
+#include <vector>
+
 namespace brenvik::process {
 
 // On the embedded database, before any table is dropped: the period's trades in the trade master must
@@ -18,7 +21,16 @@ public:
     static constexpr int rowsNamed = 5;
 };
 
+// An SQL condition true where the expression is beyond the largest double: an infinity, which SQLite
+// keeps as a real and sums as one.
+QString beyondTheLargestNumber(const QString& expression);
+
 // Waits for the check; throws db::DbError naming the rows found wrong. Nothing asked: nothing to do.
 void requireSoundTradeValues(RunContext& context);
+
+// Where rows were found, throws db::DbError: what is wrong, then the first rowsNamed rows found, one a
+// line as 'named' gives them, and "and more" where the query found more (it asks for rowsNamed + 1).
+void refuseNamingRows(const QString& what, const db::ResultSet& found,
+                      const std::function<QString(const std::vector<db::Value>&)>& named);
 
 } // namespace brenvik::process

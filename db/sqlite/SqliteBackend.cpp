@@ -40,7 +40,7 @@ public:
         const int columns = sqlite3_column_count(statement_);
         row.resize(static_cast<std::size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row[static_cast<std::size_t>(c)] = columnValue(statement_, c);
+            row[static_cast<std::size_t>(c)] = columnValue(statement_, c, sql_);
         return true;
     }
 
@@ -101,12 +101,17 @@ public:
             names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
         std::vector<std::vector<Value>> rows;
         int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::vector<Value> row;
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(columnValue(statement, c));
-            rows.push_back(std::move(row));
+        try {
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+                std::vector<Value> row;
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int c = 0; c < columns; ++c)
+                    row.push_back(columnValue(statement, c, sql));
+                rows.push_back(std::move(row));
+            }
+        } catch (const DbError&) {
+            sqlite3_reset(statement); // ends its read, as a finished statement does
+            throw;
         }
         finish(statement, rc, sql);
         return ResultSet(std::move(names), std::move(rows));

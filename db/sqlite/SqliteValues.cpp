@@ -1,5 +1,6 @@
 #include "db/sqlite/SqliteValues.h"
 
+#include "db/DbError.h"
 #include "db/Decimal.h"
 
 #include <charconv>
@@ -21,17 +22,20 @@ double realValue(const Decimal& number) {
 
 } // namespace
 
-Value columnValue(sqlite3_stmt* statement, int column) {
+Value columnValue(sqlite3_stmt* statement, int column, const QString& sql) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
         return Value::integer(sqlite3_column_int64(statement, column));
     case SQLITE_FLOAT: {
         // The text of a finite double is a plain decimal already: read it without the pattern check of
-        // parseDecimal, which costs more than the rest of a row.
+        // parseDecimal.
         const double number = sqlite3_column_double(statement, column);
-        if (std::isfinite(number))
-            return Value::number(Decimal(doubleText(number).toStdString()));
-        return Value::number(*parseDecimal(doubleText(number)));
+        if (!std::isfinite(number))
+            throw DbError(
+                QStringLiteral("Column %1 holds %2, which is not a finite number")
+                    .arg(QString::fromUtf8(sqlite3_column_name(statement, column)), doubleText(number)),
+                sql);
+        return Value::number(Decimal(doubleText(number).toStdString()));
     }
     case SQLITE_TEXT:
     case SQLITE_BLOB:

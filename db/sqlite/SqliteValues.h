@@ -8,8 +8,9 @@ struct sqlite3_stmt;
 namespace brenvik::db::sqlite {
 
 // A column of the current row as a Value: integers as integers, reals as exact decimals, texts and blobs
-// as text, NULL as null.
-Value columnValue(sqlite3_stmt* statement, int column);
+// as text, NULL as null. A real that is no finite number (a sum that overflowed; SQLite keeps NaN as NULL)
+// has no exact decimal: it throws DbError naming the column and the statement.
+Value columnValue(sqlite3_stmt* statement, int column, const QString& sql);
 
 // A parameter the dialect lifted out of a statement's text.
 void bindParameter(sqlite3_stmt* statement, int index, const AdaptedStatement::Parameter& parameter);

@@ -147,6 +147,47 @@ private slots:
         QCOMPARE(decimalText(*parseDecimal(u"-0030.500")), QString("-30.5"));
     }
 
+    // Every text gives a number or nothing: no exception, no number the type cannot hold.
+    void parseDecimalIsTotal_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("read"); // its exact text; empty: nothing
+        QTest::newRow("blanks around") << " \t12 \n"
+                                       << "12";
+        QTest::newRow("a point last") << "5."
+                                      << "5";
+        QTest::newRow("a point first") << ".5"
+                                       << "0.5";
+        QTest::newRow("an exponent") << "-1.5e-3"
+                                     << "-0.0015";
+        QTest::newRow("a point alone") << "."
+                                       << "";
+        QTest::newRow("a sign alone") << "-"
+                                      << "";
+        QTest::newRow("an exponent without digits") << "1e+"
+                                                    << "";
+        QTest::newRow("a blank inside") << "1 2"
+                                        << "";
+        QTest::newRow("an exponent beyond the type") << "1e3000000000"
+                                                     << "";
+        QTest::newRow("a negative exponent beyond the type") << "-1e-99999999999999999999"
+                                                             << "";
+        QTest::newRow("infinity") << "inf"
+                                  << "";
+        QTest::newRow("infinity as SQLite writes it") << "-Inf"
+                                                      << "";
+        QTest::newRow("not a number") << "NaN"
+                                      << "";
+        QTest::newRow("a digit of another script") << QString::fromUtf8("\u0663") << "";
+    }
+
+    void parseDecimalIsTotal() {
+        QFETCH(QString, text);
+        QFETCH(QString, read);
+        const std::optional<Decimal> number = parseDecimal(text);
+        QCOMPARE(number ? decimalText(*number) : QString(), read);
+        QCOMPARE(bool(number), !read.isEmpty());
+    }
+
     void errorsSayWhatWasBeingDone() {
         DbError error("ORA-00942: table or view does not exist");
         error.addContext("while flagging client C01, scrip ABC").addContext("during the Process run");

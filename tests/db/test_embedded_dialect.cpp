@@ -305,6 +305,50 @@ private slots:
         QCOMPARE(brenvik::db::decimalText(result.field(0).toNumber() * 2), QString("-5"));
     }
 
+    // A real with no exact decimal is refused where it is read, in a whole result and in a stream alike;
+    // SQLite itself keeps NaN as NULL.
+    void aRealThatIsNoFiniteNumberIsRefused_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: read as NULL
+        QTest::newRow("infinity") << "9e999"
+                                  << "Column rate holds inf, which is not a finite number";
+        QTest::newRow("minus infinity") << "-9e999"
+                                        << "Column rate holds -inf, which is not a finite number";
+        QTest::newRow("a sum beyond the largest double")
+            << "(select sum(x) from (select 1e308 x union all select 1e308))"
+            << "Column rate holds inf, which is not a finite number";
+        QTest::newRow("not a number") << "(9e999 - 9e999)"
+                                      << "";
+    }
+
+    void aRealThatIsNoFiniteNumberIsRefused() {
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        TestDatabase db;
+        db.run({"create table SYSADM.t (code TEXT, rate NUMBER)", "insert into SYSADM.t values ('A', 1.5)",
+                "insert into SYSADM.t select 'B', " + value});
+        const QString sql = "select code, rate from SYSADM.t order by code";
+        if (refusal.isEmpty()) {
+            QVERIFY(db.connection().query(sql + " desc").field(1).isNull());
+            return;
+        }
+        try {
+            db.connection().query(sql);
+            QFAIL("the query read the value");
+        } catch (const DbError& error) {
+            QCOMPARE(error.databaseText(), refusal);
+            QCOMPARE(error.statement(), sql);
+        }
+        {
+            brenvik::db::StreamedResult rows = db.connection().stream(sql);
+            QCOMPARE(rows.field(1).toText(), "1.5");
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.MoveNext());
+        }
+        // The connection goes on: the refused read ended with its error.
+        QCOMPARE(db.scalar("select count(*) from SYSADM.t"), "2");
+        db.run({"delete from SYSADM.t where code = 'B'"});
+    }
+
     void aStatementsErrorCarriesTheDatabasesText() {
         TestDatabase db;
         try {

@@ -90,6 +90,16 @@ const QString dropArchive = QStringLiteral(" DROP TABLE  SYSADM.TRN_JDFLAG2_") +
 const QString archive = QStringLiteral(" CREATE TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" +
                         "  AS  SELECT * FROM  SYSADM.TRN_JDFLAG2   ";
 
+// On the embedded database, before the staging table commits: no day summed beyond the largest number.
+const QString stagedSums =
+    "select TRN_CLIENTCD || '', TRN_SCRIP || '', substr(TRN_DATE, 1, 10), TRN_SETTNO, case when TRN_QTY < 0 "
+    "then 'sells' else 'buys' end, col, (case col when 'TRN_QTY' then TRN_QTY when 'TRN_MKTRATE' then "
+    "TRN_MKTRATE else TRN_NETRATE end) || '' from (select *, case when TRN_QTY not between "
+    "-1.7976931348623157e308 and 1.7976931348623157e308 then 'TRN_QTY' when TRN_MKTRATE not between "
+    "-1.7976931348623157e308 and 1.7976931348623157e308 then 'TRN_MKTRATE' when TRN_NETRATE not between "
+    "-1.7976931348623157e308 and 1.7976931348623157e308 then 'TRN_NETRATE' end col from SYSADM.TRN_JDFLAG2) "
+    "where col is not null limit 6";
+
 // The report's reads, asked for on the embedded database as soon as their data is final (read beside the
 // later steps): the trades not taken once the snapshot is committed, the flags before the archive.
 const QString clientsMissing =
@@ -113,6 +123,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                                                                     stagingProbe,
                                                                     staging,
                                                                     stagingIndex,
+                                                                    stagedSums,
                                                                     clientsMissing,
                                                                     fundFlagNotY,
                                                                     zeroSum,
@@ -131,6 +142,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        QStringLiteral("DROP TABLE SYSADM.TRN_JDFLAG2"),
                        staging,
                        stagingIndex,
+                       stagedSums,
                        clientsMissing,
                        fundFlagNotY,
                        zeroSum,

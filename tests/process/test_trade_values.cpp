@@ -17,6 +17,7 @@ private slots:
     void refusesTheRunNamingTheRows_data();
     void refusesTheRunNamingTheRows();
     void namesTheFirstFewRowsOnly();
+    void refusesDaysThatSumBeyondTheLargestNumber();
     void theCommandEndsWithADatabaseFailure();
 };
 
@@ -48,6 +49,19 @@ void TestTradeValues::refusesTheRunNamingTheRows_data() {
                                            << "rowid 3, TRN_MKTRATE: 'ten'";
     QTest::newRow("a net rate as text") << "TRN_NETRATE = 'n/a'"
                                         << "rowid 3, TRN_NETRATE: 'n/a'";
+    QTest::newRow("an infinite market rate") << "TRN_MKTRATE = 9e999"
+                                             << "rowid 3, TRN_MKTRATE: 'Inf'";
+    QTest::newRow("a quantity of minus infinity") << "TRN_QTY = -9e999"
+                                                  << "rowid 3, TRN_QTY: '-Inf'";
+    QTest::newRow("a market rate that weighted by its quantity is beyond a double")
+        << "TRN_MKTRATE = 1e308"
+        << "rowid 3, TRN_MKTRATE*TRN_QTY: '-Inf'";
+    QTest::newRow("a net rate that weighted by its quantity is beyond a double")
+        << "TRN_NETRATE = -1e307"
+        << "rowid 3, TRN_NETRATE*TRN_QTY: 'Inf'";
+    QTest::newRow("the largest double as a rate of a quantity of one")
+        << "TRN_MKTRATE = 1.7976931348623157e308, TRN_QTY = -1"
+        << "";
     QTest::newRow("a date without its time") << "TRN_DATE = '2022-04-03'"
                                              << "rowid 3, TRN_DATE: '2022-04-03'";
     QTest::newRow("a date written DD/MM/YYYY") << "TRN_DATE = '03/04/2022'"
@@ -117,6 +131,40 @@ void TestTradeValues::namesTheFirstFewRowsOnly() {
                  5);
         QCOMPARE(lines.last(), "and more");
     }
+}
+
+// Each trade's weighted rate is finite, the day's sum of them is not: the run is refused naming the staged
+// row, and the snapshot and the staging table stay as the finished run left them.
+void TestTradeValues::refusesDaysThatSumBeyondTheLargestNumber() {
+    test::TestDatabase database;
+    buildTrades(database);
+    process::RunContext first(database.connection(), april1, april30);
+    process::ProcessRun().run(first);
+    const QString stagedBefore = database.scalar(
+        "SELECT group_concat(TRN_CLIENTCD || TRN_QTY || TRN_MKTRATE || JDFLAG1) FROM SYSADM.TRN_JDFLAG2");
+    const QString snapshotBefore =
+        database.scalar("SELECT group_concat(rowid || ':' || TRN_MKTRATE) FROM SYSADM.TRNMAST_GREEK");
+    test::addTrades(database,
+                    {{"A1", "OS", "04-04-2022", 1, "DL", 1e308}, {"A1", "OS", "04-04-2022", 1, "DL", 1e308}});
+
+    process::RunContext again(database.connection(), april1, april30);
+    try {
+        process::ProcessRun().run(again);
+        QFAIL("the run was not refused");
+    } catch (const db::DbError& error) {
+        QCOMPARE(
+            error.message(),
+            "Failed building the staging table SYSADM.TRN_JDFLAG2:\nThe period's trades sum beyond the "
+            "largest number the embedded database holds; nothing was changed:\nSYSADM.TRN_JDFLAG2 client "
+            "A1, scrip OS, 2022-04-04, 'DL' buys: TRN_MKTRATE 'Inf'");
+    }
+    QVERIFY(!database.connection().inTransaction());
+    QCOMPARE(
+        database.scalar(
+            "SELECT group_concat(TRN_CLIENTCD || TRN_QTY || TRN_MKTRATE || JDFLAG1) FROM SYSADM.TRN_JDFLAG2"),
+        stagedBefore);
+    QCOMPARE(database.scalar("SELECT group_concat(rowid || ':' || TRN_MKTRATE) FROM SYSADM.TRNMAST_GREEK"),
+             snapshotBefore);
 }
 
 void TestTradeValues::theCommandEndsWithADatabaseFailure() {

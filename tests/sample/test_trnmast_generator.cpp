@@ -126,6 +126,46 @@ private slots:
         QVERIFY(content(other) != expected);
     }
 
+    // A broker's shape: the clients asked for, a client master without its index, one pair traded
+    // thousands of times among many scrips, half the trades on one day.
+    void makesTheBrokersShapesAskedFor_data() {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<long long>("low");
+        QTest::addColumn<long long>("high");
+        QTest::newRow("the rows asked for") << "SELECT COUNT(*) FROM SYSADM.trnmast" << 20000LL << 20000LL;
+        QTest::newRow("the clients asked for")
+            << "SELECT COUNT(DISTINCT TRN_CLIENTCD) FROM SYSADM.trnmast" << 400LL << 400LL;
+        QTest::newRow("the pairs asked for")
+            << "SELECT COUNT(*) FROM (SELECT DISTINCT TRN_CLIENTCD, TRN_SCRIP FROM SYSADM.trnmast)" << 2000LL
+            << 2000LL;
+        QTest::newRow("no index on partymst")
+            << "SELECT COUNT(*) FROM sqlite_schema WHERE type='index' AND tbl_name='partymst'" << 0LL << 0LL;
+        QTest::newRow("one pair traded 5000 times")
+            << "SELECT COUNT(*) FROM SYSADM.trnmast WHERE TRN_CLIENTCD='C0000001' AND TRN_SCRIP="
+               "(SELECT TRN_SCRIP FROM SYSADM.trnmast WHERE TRN_CLIENTCD='C0000001' GROUP BY TRN_SCRIP "
+               "ORDER BY COUNT(*) DESC LIMIT 1)"
+            << 5000LL << 5000LL;
+        QTest::newRow("half the trades on one day")
+            << "SELECT MAX(n) FROM (SELECT COUNT(*) n FROM SYSADM.trnmast GROUP BY TRN_DATE)" << 9000LL
+            << 11000LL;
+        QTest::newRow("many scrips") << "SELECT COUNT(DISTINCT TRN_SCRIP) FROM SYSADM.trnmast" << 1000LL
+                                     << 3000LL;
+    }
+
+    void makesTheBrokersShapesAskedFor() {
+        QFETCH(QString, sql);
+        QFETCH(long long, low);
+        QFETCH(long long, high);
+        const QString path = dir_.filePath(QStringLiteral("broker.db"));
+        if (!QFile::exists(path))
+            QCOMPARE(generate({"--rows", "20000", "--pairs", "2000", "--clients", "400", "--scrips", "5000",
+                               "--heavy-pair", "5000", "--busy-day", "50", "--no-party-index", path}),
+                     0);
+        db::Connection connection(db::sqlite::openBackend(path));
+        const long long value = scalar(connection, sql);
+        QVERIFY2(value >= low && value <= high, qPrintable(QString::number(value)));
+    }
+
     void refusesToOverwrite() {
         const QString path = dir_.filePath(QStringLiteral("existing.db"));
         QFile file(path);
