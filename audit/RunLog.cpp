@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <deque>
 #include <pwd.h>
+#include <sys/file.h>
 #include <tuple>
 #include <unistd.h>
 #include <utility>
@@ -144,74 +146,155 @@ std::optional<QString> appendRun(const RunRecord& record, const QString& path) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder %1").arg(folder);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    // One write of the whole line, so that runs ending at once do not interleave their lines.
-    const QByteArray line = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n';
-    if (file.write(line) != line.size() || !file.flush())
+    QByteArray line = QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    // Held while the end is looked at and the line written: runs ending at once write one after the other.
+    ::flock(file.handle(), LOCK_EX);
+    // A line cut short by a crash is ended first, so that this one is not joined onto it.
+    char last = '\n';
+    if (const qint64 size = file.size();
+        size > 0 && ::pread(file.handle(), &last, 1, size - 1) == 1 && last != '\n')
+        line.prepend('\n');
+    const bool written = file.write(line) == line.size() && file.flush();
+    ::flock(file.handle(), LOCK_UN);
+    if (!written)
         return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     return std::nullopt;
 }
 
-std::optional<RunLogContents> readRuns(const QString& path, QString& error) {
-    RunLogContents contents;
+namespace {
+
+// Longer than any record: a line that long is skipped, not held.
+constexpr qint64 longestLine = 1 << 20;
+
+// The record a line holds, or the one after a cut piece that an older version joined it to.
+std::optional<RunRecord> recordIn(const QByteArray& line, bool& whole) {
+    QJsonDocument document = QJsonDocument::fromJson(line);
+    whole = document.isObject();
+    for (qsizetype from = line.indexOf("{\"", 1); !document.isObject() && from > 0;
+         from = line.indexOf("{\"", from + 1))
+        document = QJsonDocument::fromJson(line.mid(from));
+    if (!document.isObject())
+        return std::nullopt;
+    return RunRecord::fromJson(document.object());
+}
+
+} // namespace
+
+std::optional<int> forEachRun(const QString& path, const std::function<void(RunRecord&&)>& each,
+                              QString& error) {
     QFile file(path);
     if (!file.exists())
-        return contents;
+        return 0;
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
+    int unreadable = 0;
+    QByteArray buffer(longestLine, Qt::Uninitialized); // one buffer for every line
     while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
-        if (line.isEmpty())
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(line);
-        if (!document.isObject()) {
-            ++contents.unreadableLines;
+        const qint64 size = file.readLine(buffer.data(), buffer.size());
+        if (size < 0)
+            break;
+        if (size > 0 && buffer[size - 1] != '\n' && !file.atEnd()) {
+            for (qint64 rest = size; rest > 0 && buffer[rest - 1] != '\n';)
+                rest = file.readLine(buffer.data(), buffer.size());
+            ++unreadable;
             continue;
         }
-        contents.records.push_back(RunRecord::fromJson(document.object()));
+        const QByteArray line = QByteArray::fromRawData(buffer.constData(), size).trimmed();
+        if (line.isEmpty())
+            continue;
+        bool whole = false;
+        std::optional<RunRecord> record = recordIn(line, whole);
+        unreadable += whole ? 0 : 1;
+        if (record)
+            each(std::move(*record));
     }
+    return unreadable;
+}
+
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast) {
+    RunLogContents contents;
+    std::deque<RunRecord> kept;
+    const std::optional<int> unreadable = forEachRun(
+        path,
+        [&](RunRecord&& record) {
+            kept.push_back(std::move(record));
+            if (keepLast > 0 && kept.size() > keepLast)
+                kept.pop_front();
+        },
+        error);
+    if (!unreadable)
+        return std::nullopt;
+    contents.unreadableLines = *unreadable;
+    contents.records.assign(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     return contents;
 }
 
+namespace {
+
+const QStringList tableHeader{"STARTED", "DURATION", "COMMAND", "DATA SOURCE", "OS USER",
+                              "DB USER", "DATES",    "ENGINE",  "OUTCOME",     "FIGURES OR MESSAGE"};
+
+QStringList cellsOf(const RunRecord& r) {
+    // The message goes last: a long one would widen a column of every row.
+    QString last = figuresText(r.figures);
+    if (!r.message.isEmpty())
+        last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                    durationText(r.durationMs),
+                    r.command,
+                    r.dataSource,
+                    r.osUser,
+                    r.databaseUser,
+                    r.datesText(),
+                    r.engine,
+                    r.outcome,
+                    last};
+    // What was typed (a data source, a user ID) reaches a terminal: its control characters as escapes.
+    for (QString& field : row)
+        field = util::printable(field);
+    return row;
+}
+
+} // namespace
+
+RunsTable::RunsTable() {
+    for (const QString& title : tableHeader)
+        widths_.push_back(title.size());
+}
+
+void RunsTable::measure(const RunRecord& record) {
+    const QStringList cells = cellsOf(record);
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        widths_[i] = std::max(widths_[i], cells[i].size());
+}
+
+QString RunsTable::header() const {
+    return joined(tableHeader);
+}
+
+QString RunsTable::line(const RunRecord& record) const {
+    return joined(cellsOf(record));
+}
+
+QString RunsTable::joined(const QStringList& cells) const {
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        line += i + 1 < cells.size() ? cells[i].leftJustified(widths_[i] + 2) : cells[i];
+    return line.trimmed() + QLatin1Char('\n');
+}
+
 QString runsTable(const std::vector<RunRecord>& records) {
-    const QStringList header{"STARTED", "DURATION", "COMMAND", "DATA SOURCE", "OS USER",
-                             "DB USER", "DATES",    "ENGINE",  "OUTCOME",     "FIGURES OR MESSAGE"};
-    std::vector<QStringList> rows{header};
-    for (const RunRecord& r : records) {
-        // The message goes last: a long one would widen a column of every row.
-        QString last = figuresText(r.figures);
-        if (!r.message.isEmpty())
-            last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
-        QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                        durationText(r.durationMs),
-                        r.command,
-                        r.dataSource,
-                        r.osUser,
-                        r.databaseUser,
-                        r.datesText(),
-                        r.engine,
-                        r.outcome,
-                        last};
-        // What was typed (a data source, a user ID) reaches a terminal: its control characters as escapes.
-        for (QString& field : row)
-            field = util::printable(field);
-        rows.push_back(row);
-    }
-    std::vector<qsizetype> widths(header.size(), 0);
-    for (const QStringList& row : rows)
-        for (qsizetype i = 0; i < row.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
-    QString table;
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype i = 0; i < row.size(); ++i)
-            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
-        table += line.trimmed() + QLatin1Char('\n');
-    }
-    return table;
+    RunsTable table;
+    for (const RunRecord& record : records)
+        table.measure(record);
+    QString text = table.header();
+    for (const RunRecord& record : records)
+        text += table.line(record);
+    return text;
 }
 
 } // namespace brenvik::audit

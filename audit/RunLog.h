@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,12 +51,19 @@ QString osUserName();
 // Appends the record as one JSON line, creating the folder when missing. Returns why it could not.
 std::optional<QString> appendRun(const RunRecord& record, const QString& path = runLogPath());
 
+// Calls 'each' with every record of the log, oldest first, reading it a line at a time. Returns the number
+// of lines that are not a record (a line cut short by a crash; one longer than any record); a record that
+// an older version wrote on the end of such a line is still read. A missing file is an empty log;
+// std::nullopt with 'error' set when it exists but cannot be read.
+std::optional<int> forEachRun(const QString& path, const std::function<void(RunRecord&&)>& each,
+                              QString& error);
+
 struct RunLogContents {
     std::vector<RunRecord> records; // oldest first
-    int unreadableLines = 0;        // lines that are not a JSON object (a line cut by a crash)
+    int unreadableLines = 0;        // lines that are not a run record
 };
-// A missing file is an empty log; std::nullopt with 'error' set when it exists but cannot be read.
-std::optional<RunLogContents> readRuns(const QString& path, QString& error);
+// The records of the log, or only its last 'keepLast' ones (all when 0): no more than those are held.
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast = 0);
 
 // Times one run: started when built, the record appended by finish().
 class RunTimer {
@@ -71,7 +80,20 @@ private:
     QElapsedTimer clock_;
 };
 
-// The records as a table: one line per run, columns as wide as their widest value.
+// The records as a table: one line per run, columns as wide as their widest value. Measured first, then
+// written, so that a log too long to hold can be read twice instead.
+class RunsTable {
+public:
+    RunsTable();
+    void measure(const RunRecord& record);
+    QString header() const;
+    QString line(const RunRecord& record) const;
+
+private:
+    QString joined(const QStringList& cells) const;
+    std::vector<qsizetype> widths_;
+};
+
 QString runsTable(const std::vector<RunRecord>& records);
 
 } // namespace brenvik::audit

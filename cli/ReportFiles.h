@@ -9,8 +9,7 @@
 namespace brenvik::cli {
 
 // The --report FILE and --matches FILE of a command that flags: the run's report of every group and its
-// matches, written as the run goes and put in place when it ends (after a failure too: the groups done
-// before it keep their flags).
+// matches, written as the run goes and put in place only when it ends whole.
 class ReportFiles {
 public:
     static void addOptions(QCommandLineParser& parser);

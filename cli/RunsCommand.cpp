@@ -32,22 +32,51 @@ int runRunsCommand(const QStringList& args) {
 
     const QString path = audit::runLogPath();
     QString error;
-    const auto contents = audit::readRuns(path, error);
-    if (!contents) {
+    QTextStream out(stdout);
+    std::optional<int> unreadable;
+    qint64 listed = 0;
+    if (last > 0) {
+        // Only the last N are held, however long the log.
+        const auto contents = audit::readRuns(path, error, static_cast<std::size_t>(last));
+        if (contents) {
+            unreadable = contents->unreadableLines;
+            listed = static_cast<qint64>(contents->records.size());
+            if (listed > 0)
+                out << audit::runsTable(contents->records);
+        }
+    } else {
+        // Read twice, a line at a time: once for the widths of the columns, once to write the table. The
+        // runs appended between the two readings are left for the next listing.
+        audit::RunsTable table;
+        unreadable = audit::forEachRun(
+            path,
+            [&](audit::RunRecord&& record) {
+                table.measure(record);
+                ++listed;
+            },
+            error);
+        if (unreadable && listed > 0) {
+            out << table.header();
+            qint64 written = 0;
+            unreadable = audit::forEachRun(
+                path,
+                [&](audit::RunRecord&& record) {
+                    if (written++ < listed)
+                        out << table.line(record);
+                },
+                error);
+        }
+    }
+    if (!unreadable) {
         reportNote(QStringLiteral("The run log %1").arg(error));
         return exitDatabaseFailure;
     }
-    std::vector<audit::RunRecord> records = contents->records;
-    if (last > 0 && records.size() > static_cast<std::size_t>(last))
-        records.erase(records.begin(), records.end() - last);
-    QTextStream out(stdout);
-    if (records.empty())
-        out << "No runs in " << path << "\n";
-    else
-        out << audit::runsTable(records);
-    if (contents->unreadableLines > 0)
+    if (listed == 0)
+        out << (*unreadable > 0 ? "No readable runs in " : "No runs in ") << path << "\n";
+    out.flush();
+    if (*unreadable > 0)
         reportNote(QStringLiteral("%1 line(s) of %2 are not a run record and were left out.")
-                       .arg(contents->unreadableLines)
+                       .arg(*unreadable)
                        .arg(path));
     return exitSuccess;
 }

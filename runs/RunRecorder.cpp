@@ -99,12 +99,17 @@ QStringList NotWritten::lines() const {
 NotWritten RunRecorder::finish(Ending ending, const QJsonObject& figures, const QString& failure) {
     NotWritten problems;
     // The lines still being written first; a file whose rows could not be read is not put in place.
-    const std::optional<QString> unread = report_ ? report_->finish() : std::nullopt;
+    std::optional<QString> unwhole = report_ ? report_->finish() : std::nullopt;
+    // Nor is the file of a run that did not end whole: a file under the name is always a whole run's.
+    if (!unwhole && ending != Ending::Finished)
+        unwhole =
+            QStringLiteral("the run %1 before its end, and a file is put in place only for a whole run")
+                .arg(ending == Ending::Stopped ? QStringLiteral("was stopped") : QStringLiteral("failed"));
     for (const auto& [file, what] : {std::pair{reportFile_.get(), "The report was"},
                                      std::pair{matchesFile_.get(), "The matches were"}}) {
         if (!file)
             continue;
-        if (const auto problem = unread ? unread : file->commit())
+        if (const auto problem = unwhole ? unwhole : file->commit())
             problems.files.append(QStringLiteral("%1 not written: %2").arg(QLatin1String(what), *problem));
     }
     if (const auto problem = timer_.finish(QString::fromLatin1(outcomeOf(ending)), figures, failure))

@@ -58,8 +58,9 @@ struct NotWritten {
     QStringList lines() const;
 };
 
-// What a run leaves besides its flags: the report and the matches where asked for, written whole or not
-// at all when it ends, and its line in the run log. The run's time starts when this is made.
+// What a run leaves besides its flags: the report and the matches where asked for, put in place when the
+// run ends whole and not at all otherwise (stopped, failed, refused, or a file that could not be written),
+// and its line in the run log. The run's time starts when this is made.
 class RunRecorder {
 public:
     // The dates are the report's and the run log's.

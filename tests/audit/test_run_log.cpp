@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +22,8 @@ private slots:
     void runsListsTheLog();
     void aLogThatCannotBeWrittenDoesNotStopTheRun();
     void readingSkipsACutLine();
+    void runsSkipsWhatIsNotARecord_data();
+    void runsSkipsWhatIsNotARecord();
     void readsTheLinesOfEveryVersion_data();
     void readsTheLinesOfEveryVersion();
     void runsListsOldAndNewLinesAlike();
@@ -195,6 +198,66 @@ void TestRunLog::readingSkipsACutLine() {
     QCOMPARE(contents->unreadableLines, 1);
     QCOMPARE(contents->records.size(), std::size_t(1));
     QCOMPARE(contents->records.front().command, "process");
+}
+
+void TestRunLog::runsSkipsWhatIsNotARecord_data() {
+    QTest::addColumn<QByteArray>("log");     // what the run log holds first
+    QTest::addColumn<bool>("run");           // a flag command runs before the listing
+    QTest::addColumn<QStringList>("listed"); // the commands listed, oldest first
+    const QByteArray cut = "{\"command\":\"pro";
+    const QByteArray record =
+        "{\"command\":\"flag-commodity\",\"started\":\"2022-05-02T10:00:00.000Z\",\"outcome\":\"success\"}\n";
+    QTest::newRow("a line cut short, then a run") << cut << true << QStringList{"flag-derivatives"};
+    QTest::newRow("a run written onto the end of a cut line")
+        << cut + record << false << QStringList{"flag-commodity"};
+    QTest::newRow("a line longer than any record, then a run")
+        << QByteArray(3 << 20, 'x') + '\n' + record << true
+        << QStringList{"flag-commodity", "flag-derivatives"};
+    QTest::newRow("nothing but a line cut short") << cut << false << QStringList{};
+}
+
+// A line that is not a run record is counted and said, never joined to the next one or taken for the end.
+void TestRunLog::runsSkipsWhatIsNotARecord() {
+    QFETCH(QByteArray, log);
+    QFETCH(bool, run);
+    QFETCH(QStringList, listed);
+    test::TestDatabase database;
+    buildTables(database, true);
+    const QString state = database.folder() + "/state";
+    const QProcessEnvironment env = stateIn(state);
+    const QString path = state + "/brenvik/runs.jsonl";
+    QVERIFY(QDir().mkpath(state + "/brenvik"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+    if (run) {
+        QCOMPARE(
+            test::runBrenvik(
+                {"flag-derivatives", "--data-source", database.path(), "--table", "DERIVS", "--all"}, env)
+                .exitCode,
+            0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        QCOMPARE(lines.last(), QByteArray());
+        QCOMPARE(QJsonDocument::fromJson(lines[lines.size() - 2]).object().value("command").toString(),
+                 "flag-derivatives");
+    }
+
+    const test::BrenvikRun runs = test::runBrenvik({"runs"}, env);
+    QCOMPARE(runs.exitCode, 0);
+    QStringList commands;
+    const QStringList lines = runs.out.split('\n', Qt::SkipEmptyParts);
+    for (const QString& line : lines.mid(1))
+        commands.append(line.section(QRegularExpression("\\s+"), 3, 3));
+    if (listed.isEmpty())
+        QCOMPARE(runs.out, "No readable runs in " + path + "\n");
+    else
+        QCOMPARE(commands, listed);
+    QCOMPARE(runs.err, "brenvik: 1 line(s) of " + path + " are not a run record and were left out.\n");
+    QCOMPARE(test::runBrenvik({"runs", "--last", "1"}, env).out.split('\n', Qt::SkipEmptyParts).mid(1).size(),
+             listed.isEmpty() ? 0 : 1);
 }
 
 // Lines written before the run log kept the dates apart, and before the marking's figure had one name.
