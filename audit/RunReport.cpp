@@ -43,6 +43,16 @@ void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
     });
 }
 
+void RunReport::readGroupFigures(db::Connection& connection, const QString& sql, bool oneDate) {
+    auto figures = std::make_shared<GroupFigures>(static_cast<int>(segmentOf(segment_).keyColumns.size()));
+    const db::AsideRead read =
+        connection.streamAside(sql, [figures](const std::vector<db::Value>& row) { figures->add(row); });
+    lines_.give([this, read, figures, oneDate] {
+        awaitRead(read);
+        writer_.setGroupFigures(std::move(*figures), oneDate);
+    });
+}
+
 void RunReport::beginGroup(const std::vector<db::Value>& key) {
     current_ = key;
 }
@@ -105,6 +115,10 @@ void RunReport::skipped(const std::vector<db::Value>& key) {
 }
 
 std::optional<QString> RunReport::finish() {
+    if (!restGiven_) {
+        restGiven_ = true;
+        lines_.give([this] { writer_.writeRest(); });
+    }
     const std::exception_ptr failure = lines_.drain();
     if (!failure)
         return std::nullopt;
