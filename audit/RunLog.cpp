@@ -1,5 +1,7 @@
 #include "audit/RunLog.h"
 
+#include <QUuid>
+
 #include "util/Printable.h"
 
 #include <QDir>
@@ -86,6 +88,8 @@ QJsonObject RunRecord::toJson() const {
         object.insert(QStringLiteral("message"), message);
     if (dryRun)
         object.insert(QStringLiteral("dryRun"), true);
+    if (!runId.isEmpty())
+        object.insert(QStringLiteral("runId"), runId);
     return object;
 }
 
@@ -111,6 +115,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
     record.dryRun = object.value("dryRun").toBool();
+    record.runId = object.value("runId").toString();
     return record;
 }
 
@@ -118,6 +123,8 @@ RunTimer::RunTimer(RunRecord record)
     : record_(std::move(record)) {
     record_.started = QDateTime::currentDateTimeUtc();
     record_.osUser = osUserName();
+    if (record_.runId.isEmpty())
+        record_.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     clock_.start();
 }
 

@@ -201,8 +201,18 @@ private slots:
         const QJsonObject real = book.processJson("01-04-2022", "31-05-2022", files("real"));
         QCOMPARE(real.value("message").toString(), "Brokerage Flag Successfully Updated");
         QCOMPARE(figuresOf(dry), figuresOf(real));
-        QCOMPARE(contents(book.file("dry-r.csv")), contents(book.file("real-r.csv")));
-        QCOMPARE(contents(book.file("dry-m.csv")), contents(book.file("real-m.csv")));
+        // Apart from the run id each names itself by.
+        const auto withoutRunId = [&](const QString& name, const QJsonObject& summary) {
+            QByteArray bytes = contents(book.file(name));
+            const QByteArray id = summary.value("runId").toString().toUtf8();
+            const qsizetype lines = bytes.count('\n');
+            if (id.isEmpty() || bytes.count(id) < lines - 1)
+                return "not every line names the run " + id + ": " + bytes.left(300);
+            return bytes.replace(id, "<run id>");
+        };
+        QVERIFY(dry.value("runId") != real.value("runId"));
+        QCOMPARE(withoutRunId("dry-r.csv", dry), withoutRunId("real-r.csv", real));
+        QCOMPARE(withoutRunId("dry-m.csv", dry), withoutRunId("real-m.csv", real));
     }
 
     // A rerun over two days with the to-date of an earlier run over the month replaces its archive: the
