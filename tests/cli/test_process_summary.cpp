@@ -52,7 +52,9 @@ private slots:
         const QMap<QString, QString> summary = textSummary(run.out);
         QCOMPARE(summary.value("Trades not taken, client missing from partymst"), "2");
         QCOMPARE(summary.value("Trades not taken, fund flag not 'Y'"), "2");
-        QCOMPARE(summary.value("Pairs listed"), "1"); // A1/ZS; B2/CR is brokerage type 'NN', staged flagged
+        QCOMPARE(summary.value("Groups listed"), "1"); // A1/ZS; B2/CR is brokerage type 'NN', staged flagged
+        QCOMPARE(summary.value("Groups of type 'NN' only"), "1");
+        QCOMPARE(summary.value("Groups in the table"), "2");
         QVERIFY(run.out.endsWith("Brokerage Flag Successfully Updated\n"));
     }
 
@@ -74,10 +76,12 @@ private slots:
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
         const QMap<QString, QString> keyOf{
-            {"Pairs marked whole 'DL' (sum zero)", "pairsMarkedWhole"},
-            {"Pairs listed", "pairsListed"},
-            {"Pairs flagged", "pairsFlagged"},
-            {"Pairs skipped (NULL client code or scrip)", "pairsSkipped"},
+            {"Groups in the table", "groupsInTable"},
+            {"Groups marked whole 'DL' (sum zero)", "groupsMarkedWhole"},
+            {"Groups of type 'NN' only", "groupsNNOnly"},
+            {"Groups listed", "groupsListed"},
+            {"Groups flagged", "groupsFlagged"},
+            {"Groups skipped (NULL client code or scrip)", "groupsSkipped"},
             {"Rows flagged 'DL'", "rowsDL"},
             {"Rows flagged 'SP'", "rowsSP"},
             {"Rows flagged 'NN'", "rowsNN"},
@@ -112,7 +116,7 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("engine").toString(), "bulk");
-        QCOMPARE(object.value("pairsFlagged").toInt(), 1);
+        QCOMPARE(object.value("groupsFlagged").toInt(), 1);
         QCOMPARE(object.value("tradesClientNotInPartymst").toInt(), 2);
     }
 };
