@@ -32,17 +32,6 @@ void buildBook(test::TestDatabase& database) {
                                {"A1", std::nullopt, "04-04-2022", 60, "DL"}});
 }
 
-// "Label: value" lines of the text summary.
-QMap<QString, QString> textSummary(const QString& out) {
-    QMap<QString, QString> values;
-    for (const QString& line : out.split('\n')) {
-        const qsizetype colon = line.indexOf(": ");
-        if (colon > 0)
-            values.insert(line.left(colon), line.mid(colon + 2).trimmed());
-    }
-    return values;
-}
-
 } // namespace
 
 class TestRunCounts : public QObject {
@@ -96,7 +85,7 @@ private slots:
                                             {"Groups listed", "groupsListed"},
                                             {"Groups flagged", "groupsFlagged"},
                                             {"Groups skipped (NULL client code or scrip)", "groupsSkipped"}};
-        const QMap<QString, QString> shown = textSummary(text.out);
+        const QMap<QString, QString> shown = test::textSummary(text.out);
         QMap<QString, qint64> count;
         for (auto label = labels.cbegin(); label != labels.cend(); ++label) {
             QVERIFY2(figures.contains(label.value()), qPrintable(label.value()));

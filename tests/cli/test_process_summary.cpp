@@ -30,14 +30,6 @@ QStringList processArgs(const test::TestDatabase& database) {
     return {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"};
 }
 
-QMap<QString, QString> textSummary(const QString& out) {
-    QMap<QString, QString> summary;
-    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
-        if (line.contains(": "))
-            summary.insert(line.section(": ", 0, 0).trimmed(), line.section(": ", 1).trimmed());
-    return summary;
-}
-
 } // namespace
 
 class TestProcessSummary : public QObject {
@@ -49,7 +41,7 @@ private slots:
         buildTrades(database);
         const test::BrenvikRun run = test::runBrenvik(processArgs(database));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QMap<QString, QString> summary = textSummary(run.out);
+        const QMap<QString, QString> summary = test::textSummary(run.out);
         QCOMPARE(summary.value("Trades not taken, client missing from partymst"), "2");
         QCOMPARE(summary.value("Trades not taken, fund flag not 'Y'"), "2");
         QCOMPARE(summary.value("Groups listed"), "1"); // A1/ZS; B2/CR is brokerage type 'NN', staged flagged
@@ -72,7 +64,7 @@ private slots:
         const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
 
-        QMap<QString, QString> summary = textSummary(text.out);
+        QMap<QString, QString> summary = test::textSummary(text.out);
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
         const QMap<QString, QString> keyOf{
