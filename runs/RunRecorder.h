@@ -63,9 +63,10 @@ struct NotWritten {
 // and its line in the run log. The run's time starts when this is made.
 class RunRecorder {
 public:
-    // The dates are the report's and the run log's.
+    // The dates are the report's and the run log's; the table (with its schema) is the one the run works on.
     RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
-                audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
+                audit::RunReport::Segment segment, const QString& table, const QString& fromDate,
+                const QString& toDate);
     // The report's lines end before the files they go to.
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
