@@ -252,7 +252,7 @@ private slots:
         QJsonObject realSummary = QJsonDocument::fromJson(real.out.toUtf8()).object();
         QCOMPARE(drySummary.value("message").toString(),
                  "Dry run, nothing in the database was changed: " + realSummary.value("message").toString());
-        QVERIFY(realSummary.value("contractsFlagged").toInt() > 0);
+        QVERIFY(realSummary.value("groupsFlagged").toInt() > 0);
         QCOMPARE(figuresOf(drySummary), figuresOf(realSummary));
         for (const char* file : {"-r.csv", "-m.csv"}) {
             QByteArray dryFile = contents(book.file(QStringLiteral("dry") + file));
