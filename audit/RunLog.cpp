@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <deque>
 #include <pwd.h>
 #include <sys/file.h>
@@ -21,6 +22,8 @@ QString timeText(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+} // namespace
+
 QString durationText(qint64 ms) {
     const qint64 seconds = ms / 1000;
     if (seconds >= 3600)
@@ -31,6 +34,8 @@ QString durationText(qint64 ms) {
         return QStringLiteral("%1m%2s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1.%2s").arg(seconds).arg((ms % 1000) / 100);
 }
+
+namespace {
 
 // "legsCut=3 pairsFlagged=12", by name.
 QString figuresText(const QJsonObject& figures) {
@@ -70,7 +75,8 @@ QString RunRecord::datesText() const {
 }
 
 QJsonObject RunRecord::toJson() const {
-    QJsonObject object{{"started", timeText(started)},
+    QJsonObject object{{"runId", runId},
+                       {"started", timeText(started)},
                        {"ended", timeText(ended)},
                        {"osUser", osUser},
                        {"databaseUser", databaseUser},
@@ -89,6 +95,7 @@ QJsonObject RunRecord::toJson() const {
 
 RunRecord RunRecord::fromJson(const QJsonObject& object) {
     RunRecord record;
+    record.runId = object.value("runId").toString();
     record.started = QDateTime::fromString(object.value("started").toString(), Qt::ISODateWithMs);
     record.ended = QDateTime::fromString(object.value("ended").toString(), Qt::ISODateWithMs);
     record.osUser = object.value("osUser").toString();
@@ -113,6 +120,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
 
 RunTimer::RunTimer(RunRecord record)
     : record_(std::move(record)) {
+    record_.runId =
+        QString::number(QRandomGenerator::system()->generate64() >> 16, 16).rightJustified(12, '0');
     record_.started = QDateTime::currentDateTimeUtc();
     record_.osUser = osUserName();
     clock_.start();

@@ -14,6 +14,7 @@ namespace brenvik::audit {
 // One run of a command that writes, as the run log keeps it. Never a password: the data source is the
 // name the operator gave, the user is the database user ID.
 struct RunRecord {
+    QString runId; // twelve hex digits, drawn when the run starts; empty in lines of earlier versions
     QDateTime started;
     QDateTime ended;
     QString osUser;
@@ -40,6 +41,9 @@ struct RunRecord {
 inline constexpr char outcomeSuccess[] = "success";
 inline constexpr char outcomeStopped[] = "stopped";
 inline constexpr char outcomeFailed[] = "failed";
+
+// "0.4s", "2m05s", "1h02m".
+QString durationText(qint64 ms);
 
 // $XDG_STATE_HOME/brenvik/runs.jsonl, or ~/.local/state/brenvik/runs.jsonl when XDG_STATE_HOME is unset
 // or not an absolute path.

@@ -73,6 +73,13 @@ private slots:
         QMap<QString, QString> summary = textSummary(text.out);
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
+        // The run's own: each summary names its data source and engine, and its id, start and duration.
+        QCOMPARE(summary.take("Data source"), forText.path());
+        QCOMPARE(summary.take("Engine"), object.value("engine").toString());
+        QVERIFY(QRegularExpression("^[0-9a-f]{12}$").match(summary.take("Run ID")).hasMatch());
+        QVERIFY(object.value("runId").toString() != text.out.section("Run ID: ", 1).section('\n', 0, 0));
+        QVERIFY(QDateTime::fromString(summary.take("Started"), Qt::ISODate).isValid());
+        QVERIFY(QRegularExpression("^\\d+\\.\\ds$").match(summary.take("Duration")).hasMatch());
         const QMap<QString, QString> keyOf{
             {"Pairs marked whole 'DL' (sum zero)", "pairsMarkedWhole"},
             {"Pairs listed", "pairsListed"},

@@ -12,9 +12,10 @@ namespace brenvik::test {
 struct BrenvikRun {
     int exitCode = -1;
     QString out;
-    QString err;
+    QString err; // the messages, without the times that start the lines of a log (LogLines.h)
     QByteArray terminal;
     bool crashed = false; // ended by a signal, as by Qt's abort
+    QString log;          // stderr as written, the times included
 };
 
 // Runs brenvik in a session of its own, so that it has no terminal to ask on, with the given environment.
