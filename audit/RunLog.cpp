@@ -1,12 +1,13 @@
 #include "audit/RunLog.h"
 
+#include <QUuid>
+
 #include "util/Printable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <deque>
 #include <pwd.h>
 #include <sys/file.h>
@@ -75,8 +76,7 @@ QString RunRecord::datesText() const {
 }
 
 QJsonObject RunRecord::toJson() const {
-    QJsonObject object{{"runId", runId},
-                       {"started", timeText(started)},
+    QJsonObject object{{"started", timeText(started)},
                        {"ended", timeText(ended)},
                        {"osUser", osUser},
                        {"databaseUser", databaseUser},
@@ -90,12 +90,15 @@ QJsonObject RunRecord::toJson() const {
                        {"durationMs", durationMs}};
     if (!message.isEmpty())
         object.insert(QStringLiteral("message"), message);
+    if (dryRun)
+        object.insert(QStringLiteral("dryRun"), true);
+    if (!runId.isEmpty())
+        object.insert(QStringLiteral("runId"), runId);
     return object;
 }
 
 RunRecord RunRecord::fromJson(const QJsonObject& object) {
     RunRecord record;
-    record.runId = object.value("runId").toString();
     record.started = QDateTime::fromString(object.value("started").toString(), Qt::ISODateWithMs);
     record.ended = QDateTime::fromString(object.value("ended").toString(), Qt::ISODateWithMs);
     record.osUser = object.value("osUser").toString();
@@ -115,15 +118,17 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
         record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
+    record.dryRun = object.value("dryRun").toBool();
+    record.runId = object.value("runId").toString();
     return record;
 }
 
 RunTimer::RunTimer(RunRecord record)
     : record_(std::move(record)) {
-    record_.runId =
-        QString::number(QRandomGenerator::system()->generate64() >> 16, 16).rightJustified(12, '0');
     record_.started = QDateTime::currentDateTimeUtc();
     record_.osUser = osUserName();
+    if (record_.runId.isEmpty())
+        record_.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     clock_.start();
 }
 
@@ -135,6 +140,21 @@ std::optional<QString> RunTimer::finish(const QString& outcome, const QJsonObjec
     record_.figures = figures;
     record_.message = message;
     return appendRun(record_, path);
+}
+
+QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable, const QString& path) {
+    QDateTime written;
+    QString error;
+    forEachRun(
+        path,
+        [&](RunRecord&& record) {
+            if (!record.dryRun && record.outcome == QLatin1String(outcomeSuccess) &&
+                record.dataSource == dataSource &&
+                record.figures.value(QLatin1String("archiveTable")).toString() == archiveTable)
+                written = record.ended;
+        },
+        error);
+    return written;
 }
 
 QString runLogPath() {
@@ -254,7 +274,7 @@ QStringList cellsOf(const RunRecord& r) {
         last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
     QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     durationText(r.durationMs),
-                    r.command,
+                    r.dryRun ? r.command + QStringLiteral(" --dry-run") : r.command,
                     r.dataSource,
                     r.osUser,
                     r.databaseUser,

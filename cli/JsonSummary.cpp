@@ -72,6 +72,7 @@ bool jsonWanted(const QCommandLineParser& parser) {
 void printJson(QJsonObject figures, const audit::RunRecord& record, const QJsonObject& failure) {
     for (auto it = failure.begin(); it != failure.end(); ++it)
         figures.insert(it.key(), it.value());
+    figures.insert(QStringLiteral("runId"), record.runId);
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);
     figures.insert(QStringLiteral("engine"), record.engine);
@@ -80,7 +81,6 @@ void printJson(QJsonObject figures, const audit::RunRecord& record, const QJsonO
     figures.insert(QStringLiteral("started"), isoTime(record.started.toLocalTime()));
     figures.insert(QStringLiteral("ended"), isoTime(record.ended.toLocalTime()));
     figures.insert(QStringLiteral("durationMs"), record.durationMs);
-    figures.insert(QStringLiteral("runId"), record.runId);
     figures.insert(QStringLiteral("outcome"), record.outcome);
     printJsonLine(figures);
 }

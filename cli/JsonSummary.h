@@ -16,7 +16,7 @@ void addJsonOption(QCommandLineParser& parser);
 bool jsonWanted(const QCommandLineParser& parser);
 
 // The figures with the run's id, command, data source, engine, dates, start, end, duration and outcome,
-// under the run log's names, as one line on stdout.
+// under the run log's names, and a failure's fields (failureJson), as one line on stdout.
 void printJson(QJsonObject figures, const audit::RunRecord& record, const QJsonObject& failure = {});
 // One object as one line on stdout.
 void printJsonLine(const QJsonObject& object);

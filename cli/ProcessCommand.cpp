@@ -21,34 +21,18 @@ namespace {
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
-        : style_(std::move(style))
+        : line(QStringLiteral("Pairs"), std::move(style))
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
-    bool wantsPairCount() const override { return style_.mode != ProgressStyle::Mode::Quiet; }
-    void stepStarted(const QString& step) override { line().step(step); }
-    void pairsListed(std::size_t total) override { line().count(QStringLiteral("Pairs"), qint64(total)); }
-    void pairFinished(std::size_t done, std::size_t) override { line().update(static_cast<qint64>(done)); }
+    bool wantsPairCount() const override { return line.wanted(); }
+    void stepStarted(const QString& step) override { line.step(step); }
+    void pairsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
+    void pairFinished(std::size_t done, std::size_t) override { line.update(static_cast<qint64>(done)); }
     bool stopRequested() override { return stopSignals_ && stopSignals_->received() != 0; }
-    void finish() {
-        if (line_)
-            line_->finish();
-    }
-    void interrupt() {
-        if (line_)
-            line_->interrupt();
-    }
+    PendingProgressLine line;
 
 private:
-    // Made at the run's first step: none while the password is asked for.
-    ProgressLine& line() {
-        if (!line_)
-            line_ = std::make_unique<ProgressLine>(style_);
-        return *line_;
-    }
-
-    ProgressStyle style_;
     const std::optional<StopSignals>& stopSignals_;
-    std::unique_ptr<ProgressLine> line_;
 };
 
 const char description[] =
@@ -58,7 +42,9 @@ const char description[] =
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
     "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
-    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).";
+    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).\n"
+    "With --dry-run the same run is worked out in a private copy: the summary, the report and the matches\n"
+    "are written, the database is only read, and the exit statuses are the same.";
 
 } // namespace
 
@@ -79,6 +65,7 @@ int runProcessCommand(const QStringList& args) {
     addQuietOption(parser);
     ReportFiles::addOptions(parser);
     addEngineOption(parser);
+    addDryRunOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
@@ -125,7 +112,7 @@ int runProcessCommand(const QStringList& args) {
     const bool json = jsonWanted(parser);
     switch (outcome.ending) {
     case runs::Ending::Stopped: {
-        progress.interrupt();
+        progress.line.interrupt();
         reportNote(outcome.stoppedText());
         reportNotWritten(outcome.notWritten);
         const int status = stopSignals->exitStatus();
@@ -135,7 +122,7 @@ int runProcessCommand(const QStringList& args) {
         return status;
     }
     case runs::Ending::Failed: {
-        progress.interrupt();
+        progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
         reportNotWritten(outcome.notWritten);
         if (json)
@@ -146,10 +133,14 @@ int runProcessCommand(const QStringList& args) {
     case runs::Ending::Finished:
         break;
     }
-    progress.finish();
+    progress.line.finish();
     if (json) {
         QJsonObject figures = outcome.figuresJson();
-        figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
+        const bool dry = outcome.summary.dryRun;
+        figures.insert(QStringLiteral("message"),
+                       QLatin1String(dry ? process::dryRunMessage : process::successMessage));
+        if (dry)
+            figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
         QTextStream(stdout) << runHeaderText(outcome.record) << process::figuresText(*outcome.figures);

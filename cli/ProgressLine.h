@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -82,6 +83,26 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread ticker_;
+};
+
+// A progress line drawn from the moment its total is known; counts given before that are shown then (a
+// bulk run can count beside its work); before that, the steps it is told of. What the commands' observers
+// hold.
+class PendingProgressLine {
+public:
+    PendingProgressLine(QString what, ProgressStyle style);
+    void step(const QString& doing);
+    void start(qint64 total);
+    void update(qint64 done);
+    void finish();
+    void interrupt();
+    bool wanted() const { return style_.mode != ProgressStyle::Mode::Quiet; }
+
+private:
+    QString what_;
+    ProgressStyle style_;
+    std::unique_ptr<ProgressLine> line_;
+    qint64 done_ = 0;
 };
 
 } // namespace brenvik::cli

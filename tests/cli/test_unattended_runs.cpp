@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QtTest>
 
 using namespace brenvik;
@@ -64,7 +65,8 @@ private slots:
         const QStringList head = run.out.split('\n').mid(0, 6);
         QCOMPARE(head.mid(0, 3), (QStringList{"Period: 01-04-2022 to 30-04-2022",
                                               "Data source: " + database.path(), "Engine: bulk"}));
-        QVERIFY2(QRegularExpression("^Run ID: [0-9a-f]{12}$").match(head[3]).hasMatch(), qPrintable(head[3]));
+        QVERIFY2(head[3].startsWith("Run ID: ") && !QUuid::fromString(head[3].mid(8)).isNull(),
+                 qPrintable(head[3]));
         QVERIFY2(head[4].startsWith("Started: ") &&
                      QDateTime::fromString(head[4].mid(9), Qt::ISODate).isValid(),
                  qPrintable(head[4]));
