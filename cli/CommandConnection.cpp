@@ -7,7 +7,7 @@
 
 namespace brenvik::cli {
 
-CommandConnection connect(const QCommandLineParser& parser) {
+CommandConnection connect(const QCommandLineParser& parser, db::Access access) {
     const QString user = QStringLiteral("user");
     const QString trace = QStringLiteral("trace");
     const session::ConnectTarget target = session::connectTarget(
@@ -19,7 +19,7 @@ CommandConnection connect(const QCommandLineParser& parser) {
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
-    result.connection = session::connect(target, &terminalPassword);
+    result.connection = session::connect(target, &terminalPassword, {}, access);
     if (!result.connection)
         throw db::DbError::badInput(QStringLiteral("No password was given"));
     if (result.trace)

@@ -63,7 +63,7 @@ int runVerifyCommand(const QStringList& args) {
         if (const auto problem = tableOptionProblem(table))
             return reportBadInput(*problem);
     try {
-        CommandConnection opened = connect(parser);
+        CommandConnection opened = connect(parser, db::Access::ReadOnly);
         const audit::ReadOnlyReads readOnly(*opened.connection);
         const bool contracts = parser.isSet(QStringLiteral("table"));
         const audit::VerifyReport report = contracts ? audit::verifyContractTable(*opened.connection, table)

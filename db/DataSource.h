@@ -26,7 +26,8 @@ bool odbcDataSourceExists(const QString& name);
 // PATH", or the data directory that is not there. Connecting never creates a database.
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory);
 // The same, the data source already resolved (Connect resolves it once, to know whether to ask for a
-// password).
-std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source);
+// password). 'access' is how the embedded file is opened (see Access).
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source,
+                                           Access access = Access::ReadWrite);
 
 } // namespace brenvik::db

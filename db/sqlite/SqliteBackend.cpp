@@ -63,8 +63,7 @@ public:
         , pageCache_(db_, role == Role::Writer)
         , checkpointer_(std::move(handle.checkpointer)) {
         // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds.
-        if (role_ == Role::Writer)
-            sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
+        sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
     }
     ~SqliteBackend() override {
         const bool moved = guard_.moved();
@@ -250,9 +249,11 @@ std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<F
 
 } // namespace
 
-std::unique_ptr<Backend> openBackend(const QString& path) {
+std::unique_ptr<Backend> openBackend(const QString& path, Access access) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
+    if (access == Access::ReadOnly)
+        return std::make_unique<SqliteBackend>(openReadOnly(path), path, Role::Reader);
     return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase);
 }
 
