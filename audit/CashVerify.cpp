@@ -164,7 +164,7 @@ bool runCompleted(db::Connection& connection, const QString& tag, std::size_t st
 
 } // namespace
 
-VerifyReport verifyCashStaging(db::Connection& connection) {
+VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString staging = QString::fromLatin1(flagging::names::stagingTable);
@@ -182,12 +182,18 @@ VerifyReport verifyCashStaging(db::Connection& connection) {
                                                              QStringLiteral(" and TRN_SLNO <> 0"));
 
         std::vector<Difference> remainders; // reported after every pair's other differences
+        GroupCounter counter(
+            connection,
+            QStringLiteral("select count(*) from (select distinct TRN_CLIENTCD, TRN_SCRIP from "
+                           "SYSADM.TRN_JDFLAG2) pairs"),
+            progress);
         GroupedRows pairs(connection, QString::fromLatin1(pairsQuery), 2, pairsColumns);
         std::vector<std::vector<db::Value>> group;
         std::size_t size = 0;
         std::vector<Row> table;
         std::vector<const Row*> rowsFound, legs;
         while (pairs.next(group, size)) {
+            counter.next();
             StagedPair snapshot;
             bool staged = false;
             table.clear();
@@ -218,6 +224,7 @@ VerifyReport verifyCashStaging(db::Connection& connection) {
                 rows::compareGroup(pair, rowsFound, expected, report.differences);
             rows::checkRemainders(pair, rowsFound, shared, remainders);
         }
+        counter.finish();
         report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
     } catch (db::DbError& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));

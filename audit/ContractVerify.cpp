@@ -174,13 +174,19 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
 
 } // namespace
 
-VerifyReport verifyContractTable(db::Connection& connection, const QString& table) {
+VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
+                                 const ContractHistory& /*history*/, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString& name = db::requireTableName(table);
         const std::set<QString> shared =
             rows::sharedSerials(connection, name, QStringLiteral("trn_slno"), {});
         std::vector<Difference> remainders; // reported after every contract's other differences
+        GroupCounter counter(connection,
+                             QStringLiteral("select count(*) from (select distinct clientcode, securityname, "
+                                            "OPTIONTYPE, STRIKEPRICE from SYSADM.") +
+                                 name + QStringLiteral(") contracts"),
+                             progress);
         GroupedRows contracts(connection, contractsQuery(name), 4, contractColumns);
         std::vector<std::vector<db::Value>> group;
         std::size_t size = 0;
@@ -188,6 +194,7 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
         std::vector<const Row*> found, legs;
         std::size_t unflagged = 0, nullKeys = 0;
         while (contracts.next(group, size)) {
+            counter.next();
             bool nullKey = false;
             const QString contract = contractText(group[0], nullKey);
             rows.clear();
@@ -219,6 +226,7 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
             rows::checkFlaggedTogether(contract, legs, false, report.differences);
             rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
         }
+        counter.finish();
         report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
         report.note =
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")

@@ -1,5 +1,7 @@
 #include "audit/GroupedRows.h"
 
+#include <algorithm>
+
 namespace brenvik::audit {
 
 GroupedRows::GroupedRows(db::Connection& connection, const QString& sql, int keyColumns, int columns)
@@ -25,6 +27,25 @@ bool GroupedRows::next(std::vector<std::vector<db::Value>>& group, std::size_t& 
         result_.MoveNext();
     }
     return size > 0;
+}
+
+GroupCounter::GroupCounter(db::Connection& connection, const QString& countQuery, VerifyProgress* progress)
+    : progress_(progress) {
+    if (!progress_)
+        return;
+    total_ = static_cast<std::size_t>(connection.query(countQuery).field(0).toNumber());
+    progress_->groupsListed(total_);
+}
+
+void GroupCounter::next() {
+    if (!progress_)
+        return;
+    progress_->groupsDone(std::min(done_++, total_));
+}
+
+void GroupCounter::finish() {
+    if (progress_)
+        progress_->groupsDone(std::min(done_, total_));
 }
 
 } // namespace brenvik::audit

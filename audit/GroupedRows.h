@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/Verify.h"
 #include "db/Connection.h"
 #include "db/Value.h"
 
@@ -24,6 +25,21 @@ private:
     db::StreamedResult result_;
     int keyColumns_;
     int columns_;
+};
+
+// Tells a check's progress as its groups come: the count of groups, read up front by its own query where
+// progress is wanted, then each group done. The count is of the flagged table's groups: one only the
+// snapshot has is checked without moving the count past its total.
+class GroupCounter {
+public:
+    GroupCounter(db::Connection& connection, const QString& countQuery, VerifyProgress* progress);
+    void next();   // a group is about to be checked
+    void finish(); // every group is checked
+
+private:
+    VerifyProgress* progress_;
+    std::size_t total_ = 0;
+    std::size_t done_ = 0;
 };
 
 } // namespace brenvik::audit

@@ -20,31 +20,17 @@ namespace {
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
-        : style_(std::move(style))
+        : line(QStringLiteral("Pairs"), std::move(style))
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
-    bool wantsPairCount() const override { return style_.mode != ProgressStyle::Mode::Quiet; }
-    void pairsListed(std::size_t total) override {
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
-    }
-    void pairFinished(std::size_t done, std::size_t) override {
-        if (line_)
-            line_->update(static_cast<qint64>(done));
-    }
+    bool wantsPairCount() const override { return line.wanted(); }
+    void pairsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
+    void pairFinished(std::size_t done, std::size_t) override { line.update(static_cast<qint64>(done)); }
     bool stopRequested() override { return stopSignals_ && stopSignals_->received() != 0; }
-    void finish() {
-        if (line_)
-            line_->finish();
-    }
-    void interrupt() {
-        if (line_)
-            line_->interrupt();
-    }
+    PendingProgressLine line;
 
 private:
-    ProgressStyle style_;
     const std::optional<StopSignals>& stopSignals_;
-    std::unique_ptr<ProgressLine> line_;
 };
 
 const char description[] =
@@ -120,12 +106,12 @@ int runProcessCommand(const QStringList& args) {
         stopSignals->onStop({});
     switch (outcome.ending) {
     case runs::Ending::Stopped:
-        progress.interrupt();
+        progress.line.interrupt();
         reportNote(outcome.stoppedText());
         reportNotWritten(outcome.notWritten);
         return stopSignals->exitStatus();
     case runs::Ending::Failed: {
-        progress.interrupt();
+        progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
         reportNotWritten(outcome.notWritten);
         return status;
@@ -133,7 +119,7 @@ int runProcessCommand(const QStringList& args) {
     case runs::Ending::Finished:
         break;
     }
-    progress.finish();
+    progress.line.finish();
     if (jsonWanted(parser)) {
         QJsonObject figures = outcome.figuresJson();
         figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
