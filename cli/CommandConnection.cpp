@@ -1,13 +1,15 @@
 #include "cli/CommandConnection.h"
 
+#include "cli/Options.h"
 #include "cli/OutputPaths.h"
 #include "cli/TerminalPassword.h"
+#include "db/DataSource.h"
 #include "db/DbError.h"
 #include "session/Connect.h"
 
 namespace brenvik::cli {
 
-CommandConnection connect(const QCommandLineParser& parser, db::Access access) {
+CommandConnection connect(const QCommandLineParser& parser, bool onlyReads) {
     const QString user = QStringLiteral("user");
     const QString trace = QStringLiteral("trace");
     const session::ConnectTarget target = session::connectTarget(
@@ -19,7 +21,10 @@ CommandConnection connect(const QCommandLineParser& parser, db::Access access) {
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
-    result.connection = session::connect(target, &terminalPassword, {}, access);
+    // verify's and a dry run's books are opened to be read only.
+    result.connection = onlyReads || dryRunWanted(parser)
+                            ? session::connect(target, &terminalPassword, &db::openConnectionToRead)
+                            : session::connect(target, &terminalPassword);
     if (!result.connection)
         throw db::DbError::badInput(QStringLiteral("No password was given"));
     if (result.trace)

@@ -9,11 +9,6 @@
 
 namespace brenvik::db {
 
-// How a connection may use its database. ReadOnly: it only reads, and leaves the file as it found it (an
-// embedded file is opened read-only, its journal mode left alone); a server's reads are made read-only by
-// the caller's transaction.
-enum class Access { ReadWrite, ReadOnly };
-
 // What one kind of database does with a statement. Failures throw DbError with the database's own text.
 class Backend {
 public:

@@ -26,8 +26,11 @@ bool odbcDataSourceExists(const QString& name);
 // PATH", or the data directory that is not there. Connecting never creates a database.
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const QString& dataDirectory);
 // The same, the data source already resolved (Connect resolves it once, to know whether to ask for a
-// password). 'access' is how the embedded file is opened (see Access).
-std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source,
-                                           Access access = Access::ReadWrite);
+// password).
+std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source);
+// The same for a connection that only reads (a dry run's books): an embedded file is opened so that it is
+// left as found (sqlite::openToRead); a server is reached as usual.
+std::unique_ptr<Connection> openConnectionToRead(const QString& connectionString,
+                                                 const ResolvedDataSource& source);
 
 } // namespace brenvik::db

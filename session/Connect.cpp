@@ -25,7 +25,7 @@ ConnectTarget connectTarget(const QString& dataSource, const std::optional<QStri
 }
 
 std::unique_ptr<db::Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
-                                        const ConnectionOpener& open, db::Access access) {
+                                        const ConnectionOpener& open) {
     // The embedded database takes no password: none is read for it, from the environment or a file.
     const bool odbc = target.source.kind == db::ResolvedDataSource::Kind::Odbc;
     QString password = odbc ? passwordFromEnvironment() : QString();
@@ -38,8 +38,7 @@ std::unique_ptr<db::Connection> connect(const ConnectTarget& target, const Passw
     const WipedOnExit wipePassword{password};
     QString connectionString = db::buildConnectionString(target.userId, password, target.dataSource);
     const WipedOnExit wipeString{connectionString};
-    return open ? open(connectionString, target.source)
-                : db::openConnection(connectionString, target.source, access);
+    return open ? open(connectionString, target.source) : db::openConnection(connectionString, target.source);
 }
 
 } // namespace brenvik::session

@@ -37,10 +37,8 @@ ConnectTarget connectTarget(const QString& dataSource, const std::optional<QStri
 // (passwordFromEnvironment) where it gives one, else what the password source gives; the embedded
 // database takes none, and none is read for it. The connection
 // string is "Provider=MSDAORA.1;User ID=...;password =...;Data Source= ...;Persist Security Info=False ".
-// Returns nullptr when the person declines to give a password. Throws DbError. 'access' is how
-// db::openConnection opens an embedded file.
+// Returns nullptr when the person declines to give a password. Throws DbError.
 std::unique_ptr<db::Connection> connect(const ConnectTarget& target, const PasswordSource& askPassword,
-                                        const ConnectionOpener& open = {},
-                                        db::Access access = db::Access::ReadWrite);
+                                        const ConnectionOpener& open = {});
 
 } // namespace brenvik::session
