@@ -139,6 +139,7 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
 
 Row stagedRow(const std::vector<db::Value>& r) {
     Row row;
+    row.rowId = r[9];
     row.date = r[2].toText();
     row.serial = r[4];
     row.remainder = r[4].isNull() || rows::numberOrZero(r[4]) != 0;

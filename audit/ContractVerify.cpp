@@ -49,6 +49,7 @@ constexpr int contractColumns = 17;
 
 Row contractRow(const std::vector<db::Value>& r, std::size_t index) {
     Row row;
+    row.rowId = r[16];
     row.date = r[4].toText();
     row.serial = r[5];
     row.quantity = rows::numberOrZero(r[6]);

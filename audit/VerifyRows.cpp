@@ -11,7 +11,10 @@ QString differenceText(const Difference& d) {
     QString text = d.check + QStringLiteral(": ") + d.group;
     if (!d.row.isEmpty())
         text += QStringLiteral(", ") + d.row;
-    return text + QStringLiteral(": expected ") + d.expected + QStringLiteral(", found ") + d.found;
+    text += QStringLiteral(": expected ") + d.expected + QStringLiteral(", found ") + d.found;
+    if (!d.rows.isEmpty())
+        text += QStringLiteral(" (") + d.rows + QLatin1Char(')');
+    return text;
 }
 
 } // namespace brenvik::audit
@@ -111,11 +114,32 @@ QString remaindersText(const std::vector<Remainder>& remainders) {
 
 } // namespace
 
+QString rowsText(const std::vector<const Row*>& rows) {
+    // A contract may have thousands of rows on one date and side: the first of them name it.
+    constexpr std::size_t named = 20;
+    QStringList ids, serials;
+    for (std::size_t i = 0; i < rows.size() && i < named; ++i) {
+        ids.append(rows[i]->rowId.toText());
+        if (rows[i]->remainder)
+            serials.append(flagText(rows[i]->serial));
+    }
+    if (ids.isEmpty())
+        return {};
+    QString text = (ids.size() == 1 ? QStringLiteral("rowid ") : QStringLiteral("rowids ")) +
+                   ids.join(QStringLiteral(", "));
+    if (rows.size() > named)
+        text += QStringLiteral(" and %1 more").arg(rows.size() - named);
+    if (!serials.isEmpty())
+        text += QStringLiteral(", trn_slno ") + serials.join(QStringLiteral(", "));
+    return text;
+}
+
 void compareGroup(const QString& group, const std::vector<const Row*>& found,
                   const std::vector<Expected>& expected, std::vector<Difference>& differences) {
     std::map<QString, const Expected*> expectedRows;
     std::map<std::pair<QString, int>, std::pair<std::vector<Remainder>, std::vector<Remainder>>>
         remainders; // expected, found
+    std::map<std::pair<QString, int>, std::vector<const Row*>> remainderRows;
     for (const Expected& e : expected) {
         const int side = static_cast<int>(sideOf(e.quantity));
         if (e.remainder)
@@ -129,14 +153,15 @@ void compareGroup(const QString& group, const std::vector<const Row*>& found,
         const QString flag = flagOf(*row);
         if (row->remainder) {
             remainders[{row->date, side}].second.push_back({row->quantity, flag});
+            remainderRows[{row->date, side}].push_back(row);
             continue;
         }
         const QString& key = row->id;
         const auto it = expectedRows.find(key);
         if (it == expectedRows.end() || !seen.insert(key).second) {
-            differences.push_back({QStringLiteral("flags"), group,
-                                   rowText(row->date, row->side(), row->kind, false),
-                                   QStringLiteral("no such row"), quantityAndFlag(row->quantity, flag)});
+            differences.push_back(
+                {QStringLiteral("flags"), group, rowText(row->date, row->side(), row->kind, false),
+                 QStringLiteral("no such row"), quantityAndFlag(row->quantity, flag), rowsText({row})});
             continue;
         }
         const Expected& e = *it->second;
@@ -146,44 +171,52 @@ void compareGroup(const QString& group, const std::vector<const Row*>& found,
         differences.push_back(
             {QStringLiteral("flags"), group, rowText(row->date, row->side(), row->kind, false),
              e.orFlag ? wanted + QStringLiteral(" or ") + quantityAndFlag(e.quantity, *e.orFlag) : wanted,
-             quantityAndFlag(row->quantity, flag)});
+             quantityAndFlag(row->quantity, flag), rowsText({row})});
     }
     for (const auto& [key, e] : expectedRows)
         if (!seen.count(key))
-            differences.push_back({QStringLiteral("flags"), group,
+            differences.push_back({QStringLiteral("flags"),
+                                   group,
                                    rowText(e->date, sideOf(e->quantity), e->kind, false),
-                                   quantityAndFlag(e->quantity, e->flag), QStringLiteral("no such row")});
+                                   quantityAndFlag(e->quantity, e->flag),
+                                   QStringLiteral("no such row"),
+                                   {}});
     for (auto& [key, both] : remainders) {
         auto& [wanted, got] = both;
         std::sort(wanted.begin(), wanted.end());
         std::sort(got.begin(), got.end());
         if (wanted != got)
-            differences.push_back({QStringLiteral("flags"), group,
-                                   rowText(key.first, static_cast<Side>(key.second), {}, true),
-                                   remaindersText(wanted), remaindersText(got)});
+            differences.push_back(
+                {QStringLiteral("flags"), group, rowText(key.first, static_cast<Side>(key.second), {}, true),
+                 remaindersText(wanted), remaindersText(got), rowsText(remainderRows[key])});
     }
 }
 
 void compareQuantities(const QString& group, const std::vector<const Row*>& found,
                        const std::vector<Expected>& expected, std::vector<Difference>& differences) {
     std::map<std::pair<QString, int>, std::pair<db::Decimal, db::Decimal>> sums; // expected, found
+    std::map<std::pair<QString, int>, std::vector<const Row*>> rowsOf;
     for (const Expected& e : expected)
         sums[{e.date, static_cast<int>(sideOf(e.quantity))}].first += e.quantity;
-    for (const Row* row : found)
+    for (const Row* row : found) {
         sums[{row->date, static_cast<int>(row->side())}].second += row->quantity;
+        rowsOf[{row->date, static_cast<int>(row->side())}].push_back(row);
+    }
     for (const auto& [key, sum] : sums)
         if (sum.first != sum.second)
             differences.push_back(
                 {QStringLiteral("quantity"), group,
                  dateText(key.first) + QLatin1Char(' ') + sideText(static_cast<Side>(key.second)),
-                 db::decimalText(sum.first), db::decimalText(sum.second)});
+                 db::decimalText(sum.first), db::decimalText(sum.second), rowsText(rowsOf[key])});
 }
 
 bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& legs, bool complete,
                           std::vector<Difference>& differences) {
-    std::size_t unflagged = 0;
+    std::vector<const Row*> unflaggedLegs;
     for (const Row* leg : legs)
-        unflagged += leg->flag.isNull() ? 1 : 0;
+        if (leg->flag.isNull())
+            unflaggedLegs.push_back(leg);
+    const std::size_t unflagged = unflaggedLegs.size();
     if (unflagged == 0 || legs.empty())
         return false;
     if (unflagged < legs.size()) {
@@ -191,7 +224,8 @@ bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& l
                                group,
                                {},
                                QStringLiteral("every leg flagged, or none"),
-                               QStringLiteral("%1 of %2 legs unflagged").arg(unflagged).arg(legs.size())});
+                               QStringLiteral("%1 of %2 legs unflagged").arg(unflagged).arg(legs.size()),
+                               rowsText(unflaggedLegs)});
         return false;
     }
     if (complete)
@@ -199,7 +233,8 @@ bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& l
                                group,
                                {},
                                QStringLiteral("flagged by the complete run"),
-                               QStringLiteral("%1 legs unflagged").arg(legs.size())});
+                               QStringLiteral("%1 legs unflagged").arg(legs.size()),
+                               rowsText(legs)});
     return true;
 }
 
@@ -235,11 +270,11 @@ void checkRemainders(const QString& group, const std::vector<const Row*>& rows,
         if (row->serial.isNull() || numberOrZero(row->serial) == 0 || shared.count(serial))
             differences.push_back({QStringLiteral("remainder"), group, where,
                                    QStringLiteral("a fresh serial number of its own"),
-                                   QStringLiteral("serial number %1").arg(serial)});
+                                   QStringLiteral("serial number %1").arg(serial), rowsText({row})});
         if (!cutFrom.count({row->date, static_cast<int>(row->side()), copiedText(*row)}))
             differences.push_back({QStringLiteral("remainder"), group, where,
                                    QStringLiteral("continues a row of its pair"),
-                                   QStringLiteral("no row of that date, side and rates")});
+                                   QStringLiteral("no row of that date, side and rates"), rowsText({row})});
     }
 }
 

@@ -18,8 +18,9 @@ enum class Side { Buy, Sell };
 
 // One row of a flagged table, as the checks compare it.
 struct Row {
-    QString date; // trade date as stored
-    QString kind; // cash: the brokerage type of a staged row; contracts: empty
+    db::Value rowId; // in the table checked
+    QString date;    // trade date as stored
+    QString kind;    // cash: the brokerage type of a staged row; contracts: empty
     bool remainder = false;
     db::Value serial;
     db::Decimal quantity;
@@ -52,6 +53,8 @@ QString sideText(Side side);
 QString dateText(const QString& stored);
 QString flagText(const db::Value& flag);
 QString rowText(const QString& date, Side side, const QString& kind, bool remainder);
+// The rows a difference concerns, by rowid, and by serial number (trn_slno) for remainder rows.
+QString rowsText(const std::vector<const Row*>& rows);
 
 // The id of a cash staged row: one per date, brokerage type and side.
 QString stagedId(const QString& date, const QString& kind, const db::Decimal& quantity);

@@ -172,6 +172,7 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
                                        {"row", d.row},
                                        {"expected", d.expected},
                                        {"found", d.found},
+                                       {"rows", d.rows},
                                        {"text", audit::differenceText(d)}});
     if (outcome.report) {
         const audit::VerifyReport& report = *outcome.report;
