@@ -57,7 +57,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
     ReportFiles::addOptions(parser);
 }
 
-std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
+util::Problem checkContractOptions(const QCommandLineParser& parser, bool all) {
     if (parser.value(QStringLiteral("data-source")).isEmpty())
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))
@@ -158,6 +158,12 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         if (!outcome.oneContract && outcome.flaggingStarted && !outcome.dryRun)
             reportNote(outcome.failureNote());
         reportNotWritten(outcome.notWritten);
+        if (jsonWanted(parser)) {
+            QJsonObject figures = outcome.figuresJson();
+            figures.insert(QStringLiteral("table"), outcome.table);
+            printJson(figures, outcome.record,
+                      failureJson(outcome.failure->message(), failureKind(*outcome.failure), status));
+        }
         return status;
     }
     progress.line.finish();
