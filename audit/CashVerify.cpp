@@ -1,11 +1,10 @@
+#include "audit/CashRunEnd.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
 #include "flagging/Segment.h"
-#include "process/RunDates.h"
-#include "process/TableExists.h"
 
 #include <map>
 #include <set>
@@ -154,21 +153,10 @@ std::vector<Row> readStaging(db::Connection& connection) {
     return table;
 }
 
-// The tag every staged row carries; the archive table of its to-date is written only by a run that ended.
-bool runCompleted(db::Connection& connection, const QString& tag, std::size_t stagedRows) {
-    const QString toDate = tag.right(10);
-    if (!process::isRunDate(toDate))
-        return false;
-    const QString archive = process::archiveTableName(toDate);
-    if (!process::TableExists(connection, archive, QString::fromLatin1(flagging::names::schema)))
-        return false;
-    const db::ResultSet count = connection.query(QStringLiteral("select count(*) from SYSADM.") + archive);
-    return count.field(0).toNumber() == stagedRows;
-}
-
 } // namespace
 
-VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress) {
+VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history,
+                               VerifyProgress* progress) {
     VerifyReport report;
     try {
         const std::vector<Row> table = readStaging(connection);
@@ -176,11 +164,11 @@ VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progr
         db::ResultSet tags = connection.query(
             QStringLiteral("select distinct REPDATE from SYSADM.TRN_JDFLAG2 where TRN_SLNO = 0"));
         const QString tag = tags.isEOF() ? QString() : tags.field(0).toText();
-        const bool complete = runCompleted(connection, tag, table.size());
-        if (!complete)
-            report.note =
-                QStringLiteral("No archive table of this run: it did not reach its end, so pairs left "
-                               "wholly unflagged were not checked.");
+        const CashRunEnd end = cashRunEnd(connection, tag, table.size(), history);
+        const bool complete = end.reached;
+        report.note = end.note;
+        if (end.difference)
+            report.differences.push_back(*end.difference);
 
         std::map<QString, std::vector<const Row*>> found;
         for (const Row& row : table)

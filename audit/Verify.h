@@ -40,6 +40,12 @@ public:
     virtual void groupsDone(std::size_t done) { (void)done; }
 };
 
+// What the run log says of the Process runs on this database.
+struct CashHistory {
+    // Per report tag ("01-04-2022-30-04-2022"): whether the last Process run of those dates ended whole.
+    std::map<QString, bool> lastRunEnded;
+};
+
 // What the run log says of the runs that flagged a contract table on this database.
 struct ContractHistory {
     // False when the log has no run of the table: rows that only a flagging of their trade date alone
@@ -55,7 +61,9 @@ struct ContractHistory {
 // rules: quantities per client, scrip, trade date and side; no half-flagged pair; no unflagged leg after a
 // complete run; remainder rows with fresh serial numbers, each continuing a row of its pair; and every
 // pair's rows as a replay of the staging, the marking and the walk gives them. Only reads.
-VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress = nullptr);
+// Whether the run reached its end is known from its archive table and the history.
+VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history = {},
+                               VerifyProgress* progress = nullptr);
 
 // A derivatives or commodity table, each contract replayed from its rows with the remainder rows joined
 // back to the rows they were cut from: quantity per contract and side kept by every cut, no half-flagged

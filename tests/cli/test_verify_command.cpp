@@ -23,6 +23,8 @@ private slots:
     void initTestCase();
     void exitStatusSaysWhatItFound_data();
     void exitStatusSaysWhatItFound();
+    void aRowDeletedAfterTheRunIsNoUnfinishedRun_data();
+    void aRowDeletedAfterTheRunIsNoUnfinishedRun();
     void isRefusedWhileARunHoldsTheLock_data();
     void isRefusedWhileARunHoldsTheLock();
     void showsItsProgressOnATerminal_data();
@@ -158,7 +160,54 @@ void TestVerifyCommand::exitStatusSaysWhatItFound() {
         QCOMPARE(check["holds"].toBool(), check["check"].toString() != failedCheck);
         QCOMPARE(check["differences"].toInt() > 0, check["check"].toString() == failedCheck);
     }
-    QCOMPARE(names, (QStringList{"quantity", "half-flagged", "unflagged", "remainder", "flags"}));
+    QCOMPARE(names, (QStringList{"archive", "quantity", "half-flagged", "unflagged", "remainder", "flags"}));
+}
+
+void TestVerifyCommand::aRowDeletedAfterTheRunIsNoUnfinishedRun_data() {
+    QTest::addColumn<bool>("logKept");  // verify reads the run log the Process run wrote, or an empty one
+    QTest::addColumn<QString>("note");  // the line after "Checked ..."; empty for none
+    QTest::addColumn<QString>("first"); // the first difference
+    const QString archive = "  archive: SYSADM.TRN_JDFLAG2: expected 3285 rows, as its archive "
+                            "SYSADM.TRN_JDFLAG2_30042022 holds, found 3284 rows";
+    const QString quantity = "  quantity: ";
+    QTest::newRow("the run log has the run ended") << true << QString() << archive;
+    QTest::newRow("the run log has no such run")
+        << false
+        << "SYSADM.TRN_JDFLAG2_30042022 holds 3285 rows and SYSADM.TRN_JDFLAG2 3284, and the run log has no "
+           "Process run of 01-04-2022 to 30-04-2022 on this database: whether the run reached its end is "
+           "not known, so pairs left wholly unflagged were not checked."
+        << quantity;
+}
+
+// The archive table of a run that reached its end exists: a row deleted from the staging table afterwards
+// is a difference, not a run that stopped. Where the run log knows how the run ended, the pairs are all
+// checked as a complete run's and the missing row is named against the archive; where it does not, verify
+// says what it knows and assumes nothing.
+void TestVerifyCommand::aRowDeletedAfterTheRunIsNoUnfinishedRun() {
+    QFETCH(bool, logKept);
+    QFETCH(QString, note);
+    QFETCH(QString, first);
+    Sample database(true);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(test::sqlite3(database.path(),
+                           "DELETE FROM TRN_JDFLAG2 WHERE rowid=(SELECT MIN(rowid) FROM TRN_JDFLAG2)"),
+             QString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!logKept)
+        environment.insert("XDG_STATE_HOME", database.dir.filePath("no-log"));
+    const test::BrenvikRun run = test::runBrenvik({"verify", "--data-source", database.path()}, environment);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.out.split('\n');
+    QVERIFY2(lines.size() > 3, qPrintable(run.out));
+    QVERIFY2(!run.out.contains("did not reach its end"), qPrintable(run.out));
+    QCOMPARE(lines[0], QString("Checked 1112 pairs and 3284 rows of SYSADM.TRN_JDFLAG2."));
+    const qsizetype differencesAt = note.isEmpty() ? 1 : 2;
+    if (!note.isEmpty())
+        QCOMPARE(lines[1], note);
+    QVERIFY2(lines[differencesAt].endsWith(" difference(s):"), qPrintable(run.out));
+    QVERIFY2(lines[differencesAt + 1].startsWith(first), qPrintable(run.out));
+    QVERIFY2(run.out.contains("\n  quantity: "), qPrintable(run.out));
 }
 
 void TestVerifyCommand::isRefusedWhileARunHoldsTheLock_data() {
