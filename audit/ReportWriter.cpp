@@ -70,12 +70,10 @@ std::vector<GroupRows::Row> GroupRows::take(const std::vector<db::Value>& key) {
     return taken;
 }
 
-ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
-                           QIODevice* matches)
+ReportWriter::ReportWriter(ReportSegment segment, ReportRun run, QIODevice* report, QIODevice* matches)
     : segment_(segment)
     , rateZeroBuysCount_(segmentOf(segment).rateZeroBuysCount)
-    , fromDate_(std::move(fromDate))
-    , toDate_(std::move(toDate))
+    , run_(std::move(run))
     , offsetKind_(flagKindOf(db::Value::text(QString::fromLatin1(segmentOf(segment).flags.offset))))
     , openKind_(flagKindOf(db::Value::text(QString::fromLatin1(segmentOf(segment).flags.open)))) {
     if (report) {
@@ -92,17 +90,19 @@ ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDa
                                         << "decision"
                                         << "rows_cut"
                                         << "from_date"
-                                        << "to_date");
+                                        << "to_date"
+                                        << "run_id");
     }
     if (matches) {
         matches_.emplace(*matches);
-        QStringList fields = header(segment_);
+        QStringList fields = QStringList{QStringLiteral("table")} + header(segment_);
         for (const char* side : {"buy", "sell"})
-            for (const char* field : {"rowid", "trade_date", "quantity", "rate"})
+            for (const char* field : {"rowid", "trade_date", "quantity_before", "quantity_after", "rate"})
                 fields << QStringLiteral("%1_%2").arg(QLatin1String(side), QLatin1String(field));
         matches_->write(fields << "matched_quantity"
                                << "unpaired_quantity"
-                               << "reason");
+                               << "reason"
+                               << "run_id");
     }
 }
 
@@ -155,7 +155,8 @@ void ReportWriter::writeReportLine(const QStringList& key, const QString& decisi
                                     << text(totals.openBuys + totals.openSells) << side
                                     << text(totals.unpaired) << text(flags[FlagKind::DL])
                                     << text(flags[FlagKind::SP]) << text(flags[FlagKind::NN]) << decision
-                                    << QString::number(totals.cut ? 1 : 0) << fromDate_ << toDate_);
+                                    << QString::number(totals.cut ? 1 : 0) << run_.fromDate << run_.toDate
+                                    << run_.runId);
 }
 
 std::vector<ReportWriter::MatchLeg>
@@ -186,14 +187,17 @@ void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& b
             return a.rowNumber < b.rowNumber;
         return a.rowId < b.rowId;
     };
-    // Made once per leg: a leg can be matched on several lines.
+    // Made once per leg: a leg can be matched on several lines. Its quantity as the run found it, and as
+    // the row holds it after the run: a cut row keeps its matched part.
     const auto fields = [](MatchLeg& leg) -> const QStringList& {
         if (leg.fields.isEmpty())
             leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
-                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+                          text(abs(leg.quantity)), text(leg.share.cut ? leg.share.offset : abs(leg.quantity)),
+                          leg.detail ? leg.detail->rate : QString()};
         return leg.fields;
     };
-    const QStringList none{QString(), QString(), QString(), QString()};
+    const QStringList none{QString(), QString(), QString(), QString(), QString()};
+    const QStringList table{run_.table};
     std::stable_sort(buys.begin(), buys.end(), oldestFirst);
     std::stable_sort(sells.begin(), sells.end(), oldestFirst);
     const auto offsets = [](const std::vector<MatchLeg>& legs) {
@@ -204,15 +208,15 @@ void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& b
         return result;
     };
     for (const flagging::Paired& paired : flagging::pairOffsets(offsets(buys), offsets(sells)))
-        matches_->write(QStringList(key) << fields(buys[paired.buy]) << fields(sells[paired.sell])
-                                         << text(paired.quantity) << QString() << QString());
+        matches_->write(table + key << fields(buys[paired.buy]) << fields(sells[paired.sell])
+                                    << text(paired.quantity) << QString() << QString() << run_.runId);
     for (auto* side : {&buys, &sells})
         for (MatchLeg& leg : *side)
             if (leg.share.unpaired > 0)
-                matches_->write(QStringList(key)
-                                << (side == &buys ? fields(leg) : none)
-                                << (side == &buys ? none : fields(leg)) << QString()
-                                << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason));
+                matches_->write(table + key << (side == &buys ? fields(leg) : none)
+                                            << (side == &buys ? none : fields(leg)) << QString()
+                                            << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason)
+                                            << run_.runId);
 }
 
 void ReportWriter::decided(const flagging::GroupDecision& decision) {
@@ -323,7 +327,7 @@ void ReportWriter::skipped(const std::vector<db::Value>& key) {
         report_->write(keyFields(key) << QString() << QString() << QStringLiteral("0") << QStringLiteral("0")
                                       << QStringLiteral("none") << QStringLiteral("0") << QStringLiteral("0")
                                       << QStringLiteral("0") << QStringLiteral("0") << decision
-                                      << QStringLiteral("0") << fromDate_ << toDate_);
+                                      << QStringLiteral("0") << run_.fromDate << run_.toDate << run_.runId);
         return;
     }
     db::Decimal buys = 0, sells = 0;

@@ -46,13 +46,21 @@ private:
     std::vector<db::Value> key_;
 };
 
+// What every line of both files names: the table the run worked on (its rowids are that table's), the
+// run's dates, and the run (the run log's id).
+struct ReportRun {
+    QString table; // with its schema
+    QString fromDate;
+    QString toDate;
+    QString runId;
+};
+
 // Writes the report (one line per group) and the matches (the offset buys paired with the offset sells,
 // oldest first) as CSV, from what the run tells of each group, in the order it tells it.
 class ReportWriter {
 public:
     // Either device may be null: that file is not written. The header lines are written here.
-    ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
-                 QIODevice* matches);
+    ReportWriter(ReportSegment segment, ReportRun run, QIODevice* report, QIODevice* matches);
 
     // Whether a matches file was asked for.
     bool wantsMatches() const { return matches_.has_value(); }
@@ -109,8 +117,7 @@ private:
 
     ReportSegment segment_;
     bool rateZeroBuysCount_;
-    QString fromDate_;
-    QString toDate_;
+    ReportRun run_;
     std::optional<util::CsvWriter> report_;
     std::optional<util::CsvWriter> matches_;
     LegDetails details_;

@@ -1,5 +1,7 @@
 #include "audit/RunLog.h"
 
+#include <QUuid>
+
 #include "util/Printable.h"
 
 #include <QDir>
@@ -88,6 +90,8 @@ QJsonObject RunRecord::toJson() const {
         object.insert(QStringLiteral("table"), table);
     if (!tradeDate.isEmpty())
         object.insert(QStringLiteral("tradeDate"), tradeDate);
+    if (!runId.isEmpty())
+        object.insert(QStringLiteral("runId"), runId);
     return object;
 }
 
@@ -114,6 +118,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
         record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
+    record.runId = object.value("runId").toString();
     return record;
 }
 
@@ -121,6 +126,8 @@ RunTimer::RunTimer(RunRecord record)
     : record_(std::move(record)) {
     record_.started = QDateTime::currentDateTimeUtc();
     record_.osUser = osUserName();
+    if (record_.runId.isEmpty())
+        record_.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     clock_.start();
 }
 

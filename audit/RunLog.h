@@ -29,6 +29,9 @@ struct RunRecord {
     QString message;     // a failure's message; empty otherwise
     QJsonObject figures; // the summary's figures, by name
     qint64 durationMs = 0;
+    // Names the run in its report, its matches and its JSON summary too; made when the run starts. Empty
+    // in the lines of versions that had none.
+    QString runId;
 
     QJsonObject toJson() const;
     // Reads the lines of every version: those that kept the dates as one text ("F to T", "trade date D",

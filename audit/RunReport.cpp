@@ -17,8 +17,8 @@ void awaitRead(const db::AsideRead& read) {
 
 } // namespace
 
-RunReport::RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches)
-    : writer_(segment, std::move(fromDate), std::move(toDate), report, matches)
+RunReport::RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevice* matches)
+    : writer_(segment, std::move(run), report, matches)
     , segment_(segment)
     , lines_(queuedGroups) {}
 

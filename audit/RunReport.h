@@ -26,7 +26,7 @@ class RunReport {
 public:
     using Segment = ReportSegment;
     // Either device may be null: that file is not written. The header lines are written here.
-    RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches);
+    RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevice* matches);
 
     bool wantsMatches() const { return writer_.wantsMatches(); }
     // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key

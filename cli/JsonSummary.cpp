@@ -28,6 +28,7 @@ bool jsonWanted(const QCommandLineParser& parser) {
 }
 
 void printJson(QJsonObject figures, const audit::RunRecord& record) {
+    figures.insert(QStringLiteral("runId"), record.runId);
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);
     figures.insert(QStringLiteral("engine"), record.engine);

@@ -225,7 +225,8 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
                              ContractObserver& observer) {
     const bool oneDate = !request.date.isNull();
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
-                         oneDate ? request.date : request.tagFrom, oneDate ? request.date : request.tagTo);
+                         QStringLiteral("SYSADM.") + request.table, oneDate ? request.date : request.tagFrom,
+                         oneDate ? request.date : request.tagTo);
     recorder.setContractRun(request.table, request.date);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();

@@ -1,5 +1,6 @@
 #include "runs/ProcessRunner.h"
 
+#include "flagging/Names.h"
 #include "process/ProcessRun.h"
 #include "runs/ReportedRun.h"
 
@@ -27,6 +28,7 @@ QString ProcessOutcome::stoppedText() const {
 ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource& connection,
                           process::ProcessObserver& observer) {
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Cash,
+                         QStringLiteral("SYSADM.") + QLatin1String(flagging::names::stagingTable),
                          request.fromDate, request.toDate);
     ProcessOutcome outcome;
     db::Connection* over = nullptr;

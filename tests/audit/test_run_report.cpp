@@ -5,7 +5,10 @@
 #include "support/BrenvikProcess.h"
 #include "support/CsvReader.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace brenvik;
@@ -22,6 +25,8 @@ private slots:
     void contractReportAndMatchesAgreeWithTheFlags_data();
     void contractReportAndMatchesAgreeWithTheFlags();
     void refusesAFileThatCannotBeWritten();
+    void oneRunIdInEveryOutput_data();
+    void oneRunIdInEveryOutput();
     void everyGroupOfTheTableWithItsTotals_data();
     void everyGroupOfTheTableWithItsTotals();
 };
@@ -80,6 +85,7 @@ struct Codes {
     QString offset;
     QString open;
     QStringList key;
+    QString table; // as the matches name it
 };
 
 // Every report line against the flags: offset and open quantities, the open side, rows cut; and every
@@ -106,6 +112,12 @@ void checkAgainstFlags(const QList<Record>& report, const QList<Record>& matches
                 continue;
             QCOMPARE(m[side + "_trade_date"] + ' ' + m[side + "_rate"],
                      groups.value(group).dateAndRate.value(rowId));
+            // The row of that table, as it holds it now (a cut row its matched part), and as the run found
+            // it: both positive, whichever the side.
+            QCOMPARE(m["table"], codes.table);
+            const Decimal after = number(m[side + "_quantity_after"]);
+            QCOMPARE(after, magnitude(groups.value(group).rows.value(rowId).first));
+            QVERIFY2(number(m[side + "_quantity_before"]) >= after && after > 0, qPrintable(rowId));
             matchedByRow[group + '#' + rowId] +=
                 number(m["matched_quantity"]) + number(m["unpaired_quantity"]);
             if (m["matched_quantity"].isEmpty())
@@ -209,7 +221,8 @@ void TestRunReport::cashReportAndMatchesAgreeWithTheFlags() {
         QCOMPARE(r["from_date"], "01-04-2022");
         QCOMPARE(r["to_date"], "30-04-2022");
     }
-    checkAgainstFlags(reportLines, test::readCsvFile(matches), groups, {"DL", "SP", {"client", "scrip"}});
+    checkAgainstFlags(reportLines, test::readCsvFile(matches), groups,
+                      {"DL", "SP", {"client", "scrip"}, "SYSADM.TRN_JDFLAG2"});
 }
 
 void TestRunReport::namesEachDecision() {
@@ -254,9 +267,19 @@ void TestRunReport::namesEachDecision() {
     QStringList unpaired;
     for (const Record& m : test::readCsvFile(matches))
         if (!m["reason"].isEmpty())
-            unpaired.append(m["scrip"] + ' ' + m["buy_quantity"] + ' ' + m["buy_rate"] + ' ' +
+            unpaired.append(m["scrip"] + ' ' + m["buy_quantity_before"] + ' ' + m["buy_rate"] + ' ' +
                             m["unpaired_quantity"]);
     QCOMPARE(unpaired, QStringList{"RZ 30 0.0 30"}); // the rate as the database writes it
+    // The buy of 50 is cut: it holds its matched 20 now, its excess 30 went to a remainder row. Sells are
+    // as positive as buys.
+    QStringList cut;
+    for (const Record& m : test::readCsvFile(matches))
+        if (m["scrip"] == "CR")
+            cut.append(QStringList{m["table"], m["buy_quantity_before"], m["buy_quantity_after"],
+                                   m["sell_quantity_before"], m["sell_quantity_after"], m["matched_quantity"]}
+                           .join(' '));
+    QCOMPARE(cut,
+             QStringList({"SYSADM.TRN_JDFLAG2 100 100 120 120 100", "SYSADM.TRN_JDFLAG2 50 20 120 120 20"}));
 }
 
 void TestRunReport::contractReportAndMatchesAgreeWithTheFlags_data() {
@@ -300,7 +323,7 @@ void TestRunReport::contractReportAndMatchesAgreeWithTheFlags() {
     const QList<Record> lines = test::readCsvFile(report);
     QCOMPARE(lines.size(), 6);
     checkAgainstFlags(lines, test::readCsvFile(matches), groups,
-                      {"NN", "DL", {"client", "security", "option_type", "strike"}});
+                      {"NN", "DL", {"client", "security", "option_type", "strike"}, "SYSADM." + table});
 }
 
 void TestRunReport::refusesAFileThatCannotBeWritten() {
@@ -312,6 +335,52 @@ void TestRunReport::refusesAFileThatCannotBeWritten() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("--report"), qPrintable(run.err));
     QCOMPARE(database.scalar("select count(*) from dba_tab_columns where table_name='TRNMAST_GREEK'"), "0");
+}
+
+// The run log, the JSON summary and every line of both files name the run by one id, another for each run.
+void TestRunReport::oneRunIdInEveryOutput_data() {
+    QTest::addColumn<QStringList>("arguments");
+    for (const QString engine : {"described", "bulk"}) {
+        QTest::addRow("process, %s", qPrintable(engine))
+            << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022", "--engine", engine};
+        QTest::addRow("flag-commodity, %s", qPrintable(engine))
+            << QStringList{"flag-commodity", "--table", "COMM_TRADES", "--all", "--engine", engine};
+    }
+}
+
+void TestRunReport::oneRunIdInEveryOutput() {
+    QFETCH(QStringList, arguments);
+    test::TestDatabase scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", scratch.folder() + "/state");
+    QStringList ids;
+    for (int run = 0; run < 2; ++run) {
+        const QString path = scratch.folder() + QString("/VAZERIV%1.db").arg(run);
+        sample::createSampleDatabase(path);
+        const QString report = scratch.folder() + QString("/report%1.csv").arg(run);
+        const QString matches = scratch.folder() + QString("/matches%1.csv").arg(run);
+        const test::BrenvikRun ran =
+            test::runBrenvik(arguments + QStringList{"--data-source", path, "--json", "--report", report,
+                                                     "--matches", matches},
+                             environment);
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.err));
+        const QString id = QJsonDocument::fromJson(ran.out.toUtf8()).object().value("runId").toString();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$").match(id).hasMatch(),
+                 qPrintable(ran.out));
+        QFile log(scratch.folder() + "/state/brenvik/runs.jsonl");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> logged = log.readAll().trimmed().split('\n');
+        QCOMPARE(logged.size(), run + 1);
+        QCOMPARE(QJsonDocument::fromJson(logged.last()).object().value("runId").toString(), id);
+        for (const QString& file : {report, matches}) {
+            const QList<Record> lines = test::readCsvFile(file);
+            QVERIFY2(!lines.isEmpty(), qPrintable(file));
+            for (const Record& line : lines)
+                QCOMPARE(line["run_id"], id);
+        }
+        ids.append(id);
+    }
+    QVERIFY(ids[0] != ids[1]);
 }
 
 // On the sample database, both engines: one line per group of the table the run worked on, its buy and
