@@ -90,6 +90,8 @@ QJsonObject RunRecord::toJson() const {
         object.insert(QStringLiteral("table"), table);
     if (!tradeDate.isEmpty())
         object.insert(QStringLiteral("tradeDate"), tradeDate);
+    if (dryRun)
+        object.insert(QStringLiteral("dryRun"), true);
     if (!runId.isEmpty())
         object.insert(QStringLiteral("runId"), runId);
     return object;
@@ -118,6 +120,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
         record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
+    record.dryRun = object.value("dryRun").toBool();
     record.runId = object.value("runId").toString();
     return record;
 }
@@ -139,6 +142,21 @@ std::optional<QString> RunTimer::finish(const QString& outcome, const QJsonObjec
     record_.figures = figures;
     record_.message = message;
     return appendRun(record_, path);
+}
+
+QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable, const QString& path) {
+    QDateTime written;
+    QString error;
+    forEachRun(
+        path,
+        [&](RunRecord&& record) {
+            if (!record.dryRun && record.outcome == QLatin1String(outcomeSuccess) &&
+                record.dataSource == dataSource &&
+                record.figures.value(QLatin1String("archiveTable")).toString() == archiveTable)
+                written = record.ended;
+        },
+        error);
+    return written;
 }
 
 QString runLogPath() {
@@ -258,7 +276,7 @@ QStringList cellsOf(const RunRecord& r) {
         last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
     QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     durationText(r.durationMs),
-                    r.command,
+                    r.dryRun ? r.command + QStringLiteral(" --dry-run") : r.command,
                     r.dataSource,
                     r.osUser,
                     r.databaseUser,

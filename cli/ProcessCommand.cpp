@@ -40,7 +40,9 @@ const char description[] =
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
     "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
-    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).";
+    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).\n"
+    "With --dry-run the same run is worked out in a private copy: the summary, the report and the matches\n"
+    "are written, the database is only read, and the exit statuses are the same.";
 
 } // namespace
 
@@ -61,6 +63,7 @@ int runProcessCommand(const QStringList& args) {
     addQuietOption(parser);
     ReportFiles::addOptions(parser);
     addEngineOption(parser);
+    addDryRunOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
@@ -122,7 +125,11 @@ int runProcessCommand(const QStringList& args) {
     progress.line.finish();
     if (jsonWanted(parser)) {
         QJsonObject figures = outcome.figuresJson();
-        figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
+        const bool dry = outcome.summary.dryRun;
+        figures.insert(QStringLiteral("message"),
+                       QLatin1String(dry ? process::dryRunMessage : process::successMessage));
+        if (dry)
+            figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
         QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)

@@ -52,11 +52,16 @@ public:
     void interrupt() {
         interrupted_ = true;
         backend_->interrupt();
+        if (Connection* other = interruptsTo_.load())
+            other->interrupt();
     }
     void clearInterrupt() {
         interrupted_ = false;
         backend_->clearInterrupt();
     }
+    // While set, a stop asked of this connection is asked of 'other' too: the one that works for it (a
+    // preview of this connection's books). Null ends it.
+    void passInterruptsTo(Connection* other) { interruptsTo_ = other; }
     bool interrupted() const { return interrupted_; }
     void holdInterrupts(bool hold) { backend_->holdInterrupts(hold); }
 
@@ -75,6 +80,7 @@ private:
     TraceHook trace_;
     bool inTransaction_ = false;
     std::atomic<bool> interrupted_ = false;
+    std::atomic<Connection*> interruptsTo_ = nullptr;
     quint64 statementsSent_ = 0;
     quint64 rowsChanged_ = 0;
 };

@@ -21,6 +21,7 @@ audit::RunRecord recordOf(RunOrigin origin, const QString& fromDate, const QStri
     record.fromDate = fromDate;
     record.toDate = toDate;
     record.engine = engineName(engine);
+    record.dryRun = origin.dryRun;
     return record;
 }
 

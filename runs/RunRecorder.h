@@ -27,6 +27,7 @@ struct RunOrigin {
     QString command;      // "process", "window process", "flag-derivatives", ...
     QString dataSource;   // dataSourceName()
     QString databaseUser; // the database user ID
+    bool dryRun = false;  // --dry-run: the run is worked out in a preview and changes nothing
 };
 
 // A data source as the run log and the summaries name it: the ODBC data source's name, or the embedded
