@@ -1,3 +1,4 @@
+#include "audit/FlaggedAlone.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
@@ -173,7 +174,7 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
 } // namespace
 
 VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
-                                 const ContractHistory& /*history*/, VerifyProgress* progress) {
+                                 const ContractHistory& history, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString& name = db::requireTableName(table);
@@ -183,6 +184,7 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
         for (const Row& row : rows)
             contracts[row.group].push_back(&row);
         std::size_t unflagged = 0, nullKeys = 0;
+        rows::UncheckedDates unchecked;
         if (progress)
             progress->groupsListed(contracts.size());
         std::size_t done = 0;
@@ -208,11 +210,15 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
                 continue;
             }
             rows::checkFlaggedTogether(contract, legs, false, report.differences);
-            rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
+            rows::checkByHistory(
+                contract, found, history,
+                [&cutRows](const std::vector<const Row*>& walked) { return replayContract(walked, cutRows); },
+                report.differences, unchecked);
         }
         if (progress)
             progress->groupsDone(done);
         rows::checkRemainders(rows, report.differences);
+        report.notChecked = rows::uncheckedLines(name, unchecked);
         report.note =
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")
                 .arg(unflagged)

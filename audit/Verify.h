@@ -27,7 +27,7 @@ struct VerifyReport {
     std::size_t groupsChecked = 0;
     std::size_t rowsChecked = 0;
     QString note; // what was assumed, e.g. that the run stopped before its end
-    // Rows that neither rule could be held to, each line naming them and why; they are no difference.
+    // Rows whose rule is not known, each line naming them and why; their differences are listed.
     QStringList notChecked;
     bool passed() const { return differences.empty(); }
 };
@@ -48,8 +48,8 @@ struct CashHistory {
 
 // What the run log says of the runs that flagged a contract table on this database.
 struct ContractHistory {
-    // False when the log has no run of the table: rows that only a flagging of their trade date alone
-    // gives are then listed as not checked rather than as differences.
+    // False when the log has no run of the table: every row is then held to the whole table's replay, and
+    // the dates whose rows only a flagging of that date alone gives are named as not checked.
     bool known = true;
     // The trade dates (DD-MM-YYYY) flagged alone (--date), each with whether a run of the whole table came
     // before the first of them: its rows then took part in that run's walk, and so in the other dates'

@@ -108,7 +108,7 @@ void printText(const Outcome& outcome) {
     if (!report.note.isEmpty())
         out << util::printableMessage(report.note) << "\n";
     for (const QString& line : report.notChecked)
-        out << "Not checked: " << util::printableMessage(line) << "\n";
+        out << util::printableMessage(line) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
