@@ -41,39 +41,17 @@ PendingQuery Connection::queryAside(const QString& sql) {
     if (!reader)
         return PendingQuery(std::function<ResultSet()>([this, sql] { return query(sql); }));
     record(sql);
-    return PendingQuery(std::async(std::launch::async, [reader = std::move(reader), sql]() mutable {
-        ResultSet rows = reader->query(sql);
-        // Closed once read, not once taken: an open read keeps the log from being copied into the file.
-        reader.reset();
-        return rows;
-    }));
+    return PendingQuery(std::move(reader), sql);
 }
-
-namespace {
-
-void streamTo(Backend& backend, const QString& sql, const RowSink& perRow) {
-    const std::unique_ptr<RowStream> rows = backend.stream(sql);
-    std::vector<Value> row;
-    while (rows->next(row))
-        perRow(row);
-}
-
-} // namespace
 
 AsideRead Connection::streamAside(const QString& sql, RowSink perRow) {
     std::unique_ptr<Backend> reader = backend_->openReader();
     record(sql);
     if (!reader) {
-        streamTo(*backend_, sql, perRow);
+        streamRows(*backend_, sql, perRow);
         return AsideRead();
     }
-    // The reader is closed in the thread once the rows are given, not when the result is taken: its read
-    // transaction would hold back the checkpoints of the writer's log.
-    return AsideRead(std::async(std::launch::async, [reader = std::move(reader), sql,
-                                                     perRow = std::move(perRow)]() mutable {
-                         const std::unique_ptr<Backend> open = std::move(reader);
-                         streamTo(*open, sql, perRow);
-                     }).share());
+    return AsideRead(std::move(reader), sql, std::move(perRow));
 }
 
 StreamedResult Connection::stream(const QString& sql) {

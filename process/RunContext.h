@@ -62,7 +62,8 @@ struct RunContext {
     // The embedded database file the run locked (RunLockStep), by device and inode.
     std::optional<db::FileIdentity> lockedFile;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
-    // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
+    // beside the later steps (db::PendingQuery), each on a connection and worker of its own that it joins
+    // when it goes: they use nothing else of the context.
     struct ReadsAside {
         db::PendingQuery tradeValues; // settled before the snapshot commits
         TradesNotTakenReads notTaken; // after the snapshot

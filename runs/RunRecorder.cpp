@@ -102,6 +102,10 @@ void RunRecorder::setContractRun(const QString& table, const QString& tradeDate)
     });
 }
 
+RunRecorder::~RunRecorder() {
+    report_.reset();
+}
+
 QStringList NotWritten::lines() const {
     return runLog.isEmpty() ? files : files + QStringList{runLog};
 }
