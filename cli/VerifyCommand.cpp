@@ -10,6 +10,7 @@
 #include "runs/RunRecorder.h"
 #include "session/RunLock.h"
 #include "util/Printable.h"
+#include "util/Problem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -62,7 +63,7 @@ const std::vector<Check> contractChecks{
 struct Outcome {
     int status = exitSuccess;
     QString table; // SYSADM.T
-    const char* groupNoun = "pairs";
+    const char* groupNoun = "groups";
     const std::vector<Check>* checks = &cashChecks;
     std::optional<audit::VerifyReport> report;
     QString failure; // why it could not check, or what was bad in the input
@@ -75,7 +76,7 @@ struct NeededTable {
 };
 
 // "no Process run on this database: SYSADM.TRN_JDFLAG2 does not exist", for the first one missing.
-std::optional<QString> missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
+util::Problem missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
     const QString schema = QString::fromLatin1(flagging::names::schema);
     for (const NeededTable& table : tables)
         if (!process::TableExists(connection, table.name, schema))
@@ -201,7 +202,7 @@ void check(const QCommandLineParser& parser, const QString& dataSource, Outcome&
         const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
         const audit::ReadOnlyReads readOnly(*opened.connection);
         const QString table = parser.value(QStringLiteral("table"));
-        const std::optional<QString> missing =
+        const util::Problem missing =
             contracts ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
                       : missingTable(*opened.connection, cashTables());
         if (missing) {
