@@ -203,7 +203,7 @@ void TestVerifyCommand::aRowDeletedAfterTheRunIsNoUnfinishedRun() {
     const QStringList lines = run.out.split('\n');
     QVERIFY2(lines.size() > 3, qPrintable(run.out));
     QVERIFY2(!run.out.contains("did not reach its end"), qPrintable(run.out));
-    QCOMPARE(lines[0], QString("Checked 1112 pairs and 3284 rows of SYSADM.TRN_JDFLAG2."));
+    QCOMPARE(lines[0], QString("Checked 1112 groups and 3284 rows of SYSADM.TRN_JDFLAG2."));
     const qsizetype differencesAt = note.isEmpty() ? 1 : 2;
     if (!note.isEmpty())
         QCOMPARE(lines[1], note);
