@@ -58,7 +58,8 @@ CashRunEnd cashRunEnd(db::Connection& connection, const QString& tag, std::size_
         QStringLiteral("SYSADM.TRN_JDFLAG2"),
         {},
         QStringLiteral("%1 rows, as its archive SYSADM.%2 holds").arg(db::decimalText(archived), archive),
-        QStringLiteral("%1 rows").arg(stagedRows)};
+        QStringLiteral("%1 rows").arg(stagedRows),
+        {}};
     return end;
 }
 

@@ -22,7 +22,8 @@ void expectFlag(const QString& contract, const Row& row, const QString& flag,
     const QString found = row.flag.isNull() ? QString() : row.flag.toText();
     if (found != flag)
         differences.push_back({QStringLiteral("flags"), contract, whereOf(row),
-                               quantityAndFlag(row.quantity, flag), quantityAndFlag(row.quantity, found)});
+                               quantityAndFlag(row.quantity, flag), quantityAndFlag(row.quantity, found),
+                               rowsText({&row})});
 }
 
 } // namespace
@@ -78,7 +79,7 @@ void checkFlaggedAlone(const QString& contract, const std::vector<const Row*>& r
             differences.push_back({QStringLiteral("flags"), contract, whereOf(*row),
                                    quantityAndFlag(row->quantity, offset) + QStringLiteral(" or ") +
                                        quantityAndFlag(row->quantity, open),
-                                   quantityAndFlag(row->quantity, flag)});
+                                   quantityAndFlag(row->quantity, flag), rowsText({row})});
         }
     }
     // Offset up to the target exactly, or beyond it by the remainder row of the leg the walk cut there.
@@ -92,7 +93,7 @@ void checkFlaggedAlone(const QString& contract, const std::vector<const Row*>& r
          QStringLiteral("%1 %2s flagged %3").arg(dateText(larger.front()->date), side, offset),
          QStringLiteral("%1, the other side's total, or that and the remainder row of the leg cut there")
              .arg(db::decimalText(target)),
-         db::decimalText(offsetTotal)});
+         db::decimalText(offsetTotal), rowsText(larger)});
 }
 
 namespace {
