@@ -219,7 +219,7 @@ VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progr
         if (progress)
             progress->groupsDone(done);
         rows::checkRemainders(table, report.differences);
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));
         throw;
     }

@@ -10,9 +10,9 @@ namespace brenvik::cli {
 // Every message of the command line starts with the program's name, as other command-line tools' do.
 constexpr char prefix[] = "brenvik: ";
 
-int reportFailure(const db::DbError& error) {
+int reportFailure(const util::Failure& error) {
     QTextStream(stderr) << prefix << error.message() << "\n";
-    return error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitDatabaseFailure;
+    return util::isRefusal(error) ? exitBadInput : exitDatabaseFailure;
 }
 
 int reportBadInput(const QString& message) {

@@ -138,7 +138,7 @@ void flagInBulk(const ContractRequest& request, db::Connection& connection, cons
         outcome.contractsFlagged = static_cast<qint64>(bulk.groupsFlagged);
         outcome.rowsCut = static_cast<qint64>(bulk.legsCut);
         outcome.contractsSkipped = static_cast<qint64>(bulk.groupsSkipped);
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(request.table));
         throw;
     }
@@ -255,9 +255,9 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         if (lock) // the work must be in the file the path names before it is called done
             lock->requireFileInPlace();
         outcome.ending = Ending::Finished;
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         outcome.ending = Ending::Failed;
-        outcome.failure = error;
+        outcome.failure = error.copy();
     }
     outcome.statementsSent = over ? over->statementsSent() : 0;
     outcome.notWritten = recorder.finish(outcome.ending, over ? outcome.figuresJson() : QJsonObject(),
