@@ -157,6 +157,12 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         if (!outcome.oneContract && outcome.flaggingStarted)
             reportNote(outcome.failureNote());
         reportNotWritten(outcome.notWritten);
+        if (jsonWanted(parser)) {
+            QJsonObject figures = outcome.figuresJson();
+            figures.insert(QStringLiteral("table"), outcome.table);
+            printJson(figures, outcome.record,
+                      failureJson(outcome.failure->message(), failureKind(*outcome.failure), status));
+        }
         return status;
     }
     progress.line.finish();

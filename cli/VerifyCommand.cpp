@@ -173,6 +173,7 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
                                        {"row", d.row},
                                        {"expected", d.expected},
                                        {"found", d.found},
+                                       {"rows", d.rows},
                                        {"text", audit::differenceText(d)}});
     if (outcome.report) {
         const audit::VerifyReport& report = *outcome.report;
@@ -193,7 +194,7 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
     const bool contracts = parser.isSet(QStringLiteral("table"));
     try {
-        CommandConnection opened = connect(parser);
+        CommandConnection opened = connect(parser, true);
         // Refused as a second run is while a run works on the file; held to the end of the check, so that
         // no run changes the table between its reads.
         const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
