@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace brenvik::db {
 
@@ -48,15 +50,10 @@ public:
     void rollbackToSavepoint(const QString& name);
     void releaseSavepoint(const QString& name);
 
-    // A stop asked from another thread (a signal's): see Backend::interrupt. The flag stays until cleared.
-    void interrupt() {
-        interrupted_ = true;
-        backend_->interrupt();
-    }
-    void clearInterrupt() {
-        interrupted_ = false;
-        backend_->clearInterrupt();
-    }
+    // A stop asked from another thread (a signal's): see Backend::interrupt. It reaches the reads aside
+    // under way and those asked later too. The flag stays until cleared.
+    void interrupt();
+    void clearInterrupt();
     bool interrupted() const { return interrupted_; }
     void holdInterrupts(bool hold) { backend_->holdInterrupts(hold); }
 
@@ -69,9 +66,13 @@ public:
     QString description() const { return backend_->description(); }
     QString databaseFile() const { return backend_->databaseFile(); }
 
+    // The readers of the reads aside, open in their threads: a stop reaches them too.
+    class AsideReaders;
+
 private:
     void record(const QString& sql);
     std::unique_ptr<Backend> backend_;
+    std::shared_ptr<AsideReaders> readers_;
     TraceHook trace_;
     bool inTransaction_ = false;
     std::atomic<bool> interrupted_ = false;
