@@ -168,7 +168,7 @@ bool runCompleted(db::Connection& connection, const QString& tag, std::size_t st
 
 } // namespace
 
-VerifyReport verifyCashStaging(db::Connection& connection) {
+VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const std::vector<Row> table = readStaging(connection);
@@ -191,7 +191,12 @@ VerifyReport verifyCashStaging(db::Connection& connection) {
         for (const auto& [group, _] : snapshot)
             groups.insert(group);
         static const std::vector<const Row*> none;
+        if (progress)
+            progress->groupsListed(groups.size());
+        std::size_t done = 0;
         for (const QString& group : groups) {
+            if (progress)
+                progress->groupsDone(done++);
             const auto foundIt = found.find(group);
             const std::vector<const Row*>& rowsFound = foundIt == found.end() ? none : foundIt->second;
             const auto snapIt = snapshot.find(group);
@@ -211,6 +216,8 @@ VerifyReport verifyCashStaging(db::Connection& connection) {
                 continue; // not reached by a run that stopped
             rows::compareGroup(group, rowsFound, expected, report.differences);
         }
+        if (progress)
+            progress->groupsDone(done);
         rows::checkRemainders(table, report.differences);
     } catch (db::DbError& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));

@@ -172,7 +172,8 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
 
 } // namespace
 
-VerifyReport verifyContractTable(db::Connection& connection, const QString& table) {
+VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
+                                 const ContractHistory& /*history*/, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString& name = db::requireTableName(table);
@@ -182,7 +183,12 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
         for (const Row& row : rows)
             contracts[row.group].push_back(&row);
         std::size_t unflagged = 0, nullKeys = 0;
+        if (progress)
+            progress->groupsListed(contracts.size());
+        std::size_t done = 0;
         for (const auto& [contract, found] : contracts) {
+            if (progress)
+                progress->groupsDone(done++);
             if (found.front()->nullKey) {
                 ++nullKeys; // never named in a statement
                 continue;
@@ -204,6 +210,8 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
             rows::checkFlaggedTogether(contract, legs, false, report.differences);
             rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
         }
+        if (progress)
+            progress->groupsDone(done);
         rows::checkRemainders(rows, report.differences);
         report.note =
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")

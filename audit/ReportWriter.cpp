@@ -17,6 +17,16 @@ QString text(const db::Decimal& value) {
     return db::decimalText(value);
 }
 
+const char skippedText[] = "skipped: NULL key, left unflagged";
+
+// A group's quantities by flag, buys and sells together.
+FlagQuantities flagsOf(const GroupFigures::Group& group) {
+    FlagQuantities flags;
+    for (std::size_t kind = 0; kind < flagKinds; ++kind)
+        flags.of[kind] = group.buys.of[kind] + group.sells.of[kind];
+    return flags;
+}
+
 QStringList header(ReportSegment segment) {
     return segment == ReportSegment::Cash ? QStringList{"client", "scrip"}
                                           : QStringList{"client", "security", "option_type", "strike"};
@@ -60,12 +70,12 @@ std::vector<GroupRows::Row> GroupRows::take(const std::vector<db::Value>& key) {
     return taken;
 }
 
-ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
-                           QIODevice* matches)
+ReportWriter::ReportWriter(ReportSegment segment, ReportRun run, QIODevice* report, QIODevice* matches)
     : segment_(segment)
     , rateZeroBuysCount_(segmentOf(segment).rateZeroBuysCount)
-    , fromDate_(std::move(fromDate))
-    , toDate_(std::move(toDate)) {
+    , run_(std::move(run))
+    , offsetKind_(flagKindOf(db::Value::text(QString::fromLatin1(segmentOf(segment).flags.offset))))
+    , openKind_(flagKindOf(db::Value::text(QString::fromLatin1(segmentOf(segment).flags.open)))) {
     if (report) {
         report_.emplace(*report);
         report_->write(header(segment_) << "buy_quantity"
@@ -74,20 +84,25 @@ ReportWriter::ReportWriter(ReportSegment segment, QString fromDate, QString toDa
                                         << "open_quantity"
                                         << "open_side"
                                         << "unpaired_quantity"
+                                        << "quantity_DL"
+                                        << "quantity_SP"
+                                        << "quantity_NN"
                                         << "decision"
                                         << "rows_cut"
                                         << "from_date"
-                                        << "to_date");
+                                        << "to_date"
+                                        << "run_id");
     }
     if (matches) {
         matches_.emplace(*matches);
-        QStringList fields = header(segment_);
+        QStringList fields = QStringList{QStringLiteral("table")} + header(segment_);
         for (const char* side : {"buy", "sell"})
-            for (const char* field : {"rowid", "trade_date", "quantity", "rate"})
+            for (const char* field : {"rowid", "trade_date", "quantity_before", "quantity_after", "rate"})
                 fields << QStringLiteral("%1_%2").arg(QLatin1String(side), QLatin1String(field));
         matches_->write(fields << "matched_quantity"
                                << "unpaired_quantity"
-                               << "reason");
+                               << "reason"
+                               << "run_id");
     }
 }
 
@@ -113,6 +128,15 @@ void ReportWriter::setLegDetails(LegDetails details) {
     details_ = std::move(details);
 }
 
+void ReportWriter::setGroupFigures(GroupFigures figures, bool oneDate) {
+    figures_.emplace(std::move(figures));
+    oneDate_ = oneDate;
+}
+
+std::optional<GroupFigures::Group> ReportWriter::takeFigures(const std::vector<db::Value>& key) {
+    return figures_ ? figures_->take(key) : std::nullopt;
+}
+
 std::optional<flagging::LegDetail> ReportWriter::detailOf(const std::vector<QString>& rowIds,
                                                           const std::vector<flagging::LegDetail>* given,
                                                           std::size_t leg) const {
@@ -120,7 +144,8 @@ std::optional<flagging::LegDetail> ReportWriter::detailOf(const std::vector<QStr
 }
 
 void ReportWriter::writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
-                                   const db::Decimal& sells, const GroupTotals& totals) {
+                                   const db::Decimal& sells, const GroupTotals& totals,
+                                   const FlagQuantities& flags) {
     if (!report_)
         return;
     const QString side = totals.openBuys > 0    ? QStringLiteral("B")
@@ -128,8 +153,10 @@ void ReportWriter::writeReportLine(const QStringList& key, const QString& decisi
                                                 : QStringLiteral("none");
     report_->write(QStringList(key) << text(buys) << text(sells) << text(totals.offset)
                                     << text(totals.openBuys + totals.openSells) << side
-                                    << text(totals.unpaired) << decision
-                                    << QString::number(totals.cut ? 1 : 0) << fromDate_ << toDate_);
+                                    << text(totals.unpaired) << text(flags[FlagKind::DL])
+                                    << text(flags[FlagKind::SP]) << text(flags[FlagKind::NN]) << decision
+                                    << QString::number(totals.cut ? 1 : 0) << run_.fromDate << run_.toDate
+                                    << run_.runId);
 }
 
 std::vector<ReportWriter::MatchLeg>
@@ -160,14 +187,17 @@ void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& b
             return a.rowNumber < b.rowNumber;
         return a.rowId < b.rowId;
     };
-    // Made once per leg: a leg can be matched on several lines.
+    // Made once per leg: a leg can be matched on several lines. Its quantity as the run found it, and as
+    // the row holds it after the run: a cut row keeps its matched part.
     const auto fields = [](MatchLeg& leg) -> const QStringList& {
         if (leg.fields.isEmpty())
             leg.fields = {leg.rowId, leg.detail ? rows::dateText(leg.detail->date) : QString(),
-                          text(leg.quantity), leg.detail ? leg.detail->rate : QString()};
+                          text(abs(leg.quantity)), text(leg.share.cut ? leg.share.offset : abs(leg.quantity)),
+                          leg.detail ? leg.detail->rate : QString()};
         return leg.fields;
     };
-    const QStringList none{QString(), QString(), QString(), QString()};
+    const QStringList none{QString(), QString(), QString(), QString(), QString()};
+    const QStringList table{run_.table};
     std::stable_sort(buys.begin(), buys.end(), oldestFirst);
     std::stable_sort(sells.begin(), sells.end(), oldestFirst);
     const auto offsets = [](const std::vector<MatchLeg>& legs) {
@@ -178,15 +208,15 @@ void ReportWriter::writeMatches(const QStringList& key, std::vector<MatchLeg>& b
         return result;
     };
     for (const flagging::Paired& paired : flagging::pairOffsets(offsets(buys), offsets(sells)))
-        matches_->write(QStringList(key) << fields(buys[paired.buy]) << fields(sells[paired.sell])
-                                         << text(paired.quantity) << QString() << QString());
+        matches_->write(table + key << fields(buys[paired.buy]) << fields(sells[paired.sell])
+                                    << text(paired.quantity) << QString() << QString() << run_.runId);
     for (auto* side : {&buys, &sells})
         for (MatchLeg& leg : *side)
             if (leg.share.unpaired > 0)
-                matches_->write(QStringList(key)
-                                << (side == &buys ? fields(leg) : none)
-                                << (side == &buys ? none : fields(leg)) << QString()
-                                << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason));
+                matches_->write(table + key << (side == &buys ? fields(leg) : none)
+                                            << (side == &buys ? none : fields(leg)) << QString()
+                                            << text(leg.share.unpaired) << QString::fromLatin1(unpairedReason)
+                                            << run_.runId);
 }
 
 void ReportWriter::decided(const flagging::GroupDecision& decision) {
@@ -197,7 +227,27 @@ void ReportWriter::decided(const flagging::GroupDecision& decision) {
         buys += abs(q);
     for (const db::Decimal& q : inputs.sells)
         sells += abs(q);
-    writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totalsOf(inputs, decision.plan));
+    const GroupTotals totals = totalsOf(inputs, decision.plan);
+    // The rows the matching did not take keep their flags: the staged 'NN' rows, a contract's rows
+    // flagged before.
+    FlagQuantities flags;
+    if (std::optional<GroupFigures::Group> group = takeFigures(*decision.key)) {
+        buys = group->buyTotal();
+        sells = group->sellTotal();
+        if (!oneDate_) {
+            flags = flagsOf(*group);
+            flags[FlagKind::Unflagged] = 0;
+        }
+    }
+    flags[offsetKind_] += totals.offset + totals.offset + totals.unpaired;
+    flags[openKind_] += totals.openBuys + totals.openSells;
+    if (oneDate_) {
+        if (const std::optional<flagging::CrossingLeg> cut = flagging::fatesOf(inputs, decision.plan).cut) {
+            flags[openKind_] -= abs(cut->excess);
+            flags[offsetKind_] += abs(cut->excess);
+        }
+    }
+    writeReportLine(key, ruleText(decision.plan.rule), buys, sells, totals, flags);
     // One side only: nothing is offset, nothing unpaired.
     if (!wantsLegs(decision.plan))
         return;
@@ -250,7 +300,15 @@ void ReportWriter::writeMarked(const std::vector<db::Value>& key) {
     }
     GroupTotals totals;
     totals.offset = buys;
-    writeReportLine(fields, QStringLiteral("zero sum, marked whole"), buys, sells, totals);
+    FlagQuantities flags;
+    flags[FlagKind::DL] = buys + sells;
+    if (std::optional<GroupFigures::Group> group = takeFigures(key)) {
+        buys = group->buyTotal();
+        sells = group->sellTotal();
+        flags = flagsOf(*group);
+        totals.offset = buys;
+    }
+    writeReportLine(fields, QStringLiteral("zero sum, marked whole"), buys, sells, totals, flags);
     if (matches_)
         writeMatches(fields, buyLegs, sellLegs);
 }
@@ -259,18 +317,38 @@ void ReportWriter::writeMarked(const std::vector<db::Value>& key) {
 void ReportWriter::skipped(const std::vector<db::Value>& key) {
     if (!report_)
         return;
+    const QString decision = QString::fromLatin1(skippedText);
+    if (std::optional<GroupFigures::Group> group = takeFigures(key)) {
+        writeReportLine(keyFields(key), decision, group->buyTotal(), group->sellTotal(), {}, flagsOf(*group));
+        return;
+    }
     const std::vector<GroupRows::Row>* rows = groupRows_ ? groupRows_->of(key) : nullptr;
     if (!rows) {
         report_->write(keyFields(key) << QString() << QString() << QStringLiteral("0") << QStringLiteral("0")
-                                      << QStringLiteral("none") << QStringLiteral("0")
-                                      << QStringLiteral("skipped: NULL key, left unflagged")
-                                      << QStringLiteral("0") << fromDate_ << toDate_);
+                                      << QStringLiteral("none") << QStringLiteral("0") << QStringLiteral("0")
+                                      << QStringLiteral("0") << QStringLiteral("0") << decision
+                                      << QStringLiteral("0") << run_.fromDate << run_.toDate << run_.runId);
         return;
     }
     db::Decimal buys = 0, sells = 0;
     for (const GroupRows::Row& row : *rows)
         (row.quantity > 0 ? buys : sells) += abs(row.quantity);
-    writeReportLine(keyFields(key), QStringLiteral("skipped: NULL key, left unflagged"), buys, sells, {});
+    writeReportLine(keyFields(key), decision, buys, sells, {}, {});
+}
+
+// Nothing of these is offset or open by the run: the cash groups of brokerage type 'NN' only (staged
+// flagged, never listed), and the contracts whose rows were all flagged before it.
+void ReportWriter::writeRest() {
+    if (!report_ || !figures_)
+        return;
+    for (const GroupFigures::Group& group : figures_->rest()) {
+        const bool onlyNN = segment_ == ReportSegment::Cash && group.onlyUnder(FlagKind::NN);
+        writeReportLine(keyFields(group.key),
+                        onlyNN ? QStringLiteral("type 'NN' only, left as staged")
+                               : QStringLiteral("flagged before, left as it was"),
+                        group.buyTotal(), group.sellTotal(), {}, flagsOf(group));
+    }
+    figures_.reset();
 }
 
 } // namespace brenvik::audit

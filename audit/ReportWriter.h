@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/GroupFigures.h"
 #include "audit/LegDetails.h"
 #include "audit/LegShares.h"
 #include "flagging/MatchingWalk.h"
@@ -45,13 +46,21 @@ private:
     std::vector<db::Value> key_;
 };
 
+// What every line of both files names: the table the run worked on (its rowids are that table's), the
+// run's dates, and the run (the run log's id).
+struct ReportRun {
+    QString table; // with its schema
+    QString fromDate;
+    QString toDate;
+    QString runId;
+};
+
 // Writes the report (one line per group) and the matches (the offset buys paired with the offset sells,
 // oldest first) as CSV, from what the run tells of each group, in the order it tells it.
 class ReportWriter {
 public:
     // Either device may be null: that file is not written. The header lines are written here.
-    ReportWriter(ReportSegment segment, QString fromDate, QString toDate, QIODevice* report,
-                 QIODevice* matches);
+    ReportWriter(ReportSegment segment, ReportRun run, QIODevice* report, QIODevice* matches);
 
     // Whether a matches file was asked for.
     bool wantsMatches() const { return matches_.has_value(); }
@@ -64,11 +73,18 @@ public:
     void setGroupRows(GroupRows rows);
     // For the matches: the trade date and rate of every row a matching may take as a leg.
     void setLegDetails(LegDetails details);
+    // Every group of the table, with its quantities by flag as read before the matching. On a run of one
+    // trade date ('oneDate') a decision takes the group's flagged rows too, their flags before count for
+    // nothing, and the remainder row of a cut is flagged as offset, as that run's split inserts it.
+    void setGroupFigures(GroupFigures figures, bool oneDate);
 
     // The decision holds the group's key.
     void decided(const flagging::GroupDecision& decision);
     void marked(const std::vector<db::Value>& key);
     void skipped(const std::vector<db::Value>& key);
+    // Once the run has told of every group: the line of each group of the table it told nothing of, in
+    // the order of their keys.
+    void writeRest();
 
     // Every line written so far reached its device.
     bool ok() const;
@@ -85,7 +101,9 @@ private:
 
     static QStringList keyFields(const std::vector<db::Value>& key);
     void writeReportLine(const QStringList& key, const QString& decision, const db::Decimal& buys,
-                         const db::Decimal& sells, const GroupTotals& totals);
+                         const db::Decimal& sells, const GroupTotals& totals, const FlagQuantities& flags);
+    // The group's figures where they were read, its line's totals and flags from them.
+    std::optional<GroupFigures::Group> takeFigures(const std::vector<db::Value>& key);
     void writeMatches(const QStringList& key, std::vector<MatchLeg>& buys, std::vector<MatchLeg>& sells);
     // Each leg's detail from 'given' (where the decision came with them), else from the read of the run.
     std::optional<flagging::LegDetail> detailOf(const std::vector<QString>& rowIds,
@@ -99,12 +117,15 @@ private:
 
     ReportSegment segment_;
     bool rateZeroBuysCount_;
-    QString fromDate_;
-    QString toDate_;
+    ReportRun run_;
     std::optional<util::CsvWriter> report_;
     std::optional<util::CsvWriter> matches_;
     LegDetails details_;
     std::optional<GroupRows> groupRows_;
+    std::optional<GroupFigures> figures_;
+    bool oneDate_ = false;
+    FlagKind offsetKind_;
+    FlagKind openKind_;
     std::vector<std::vector<db::Value>> markedBeforeRead_;
 };
 

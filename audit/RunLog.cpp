@@ -1,5 +1,7 @@
 #include "audit/RunLog.h"
 
+#include <QUuid>
+
 #include "util/Printable.h"
 
 #include <QDir>
@@ -84,6 +86,10 @@ QJsonObject RunRecord::toJson() const {
                        {"durationMs", durationMs}};
     if (!message.isEmpty())
         object.insert(QStringLiteral("message"), message);
+    if (dryRun)
+        object.insert(QStringLiteral("dryRun"), true);
+    if (!runId.isEmpty())
+        object.insert(QStringLiteral("runId"), runId);
     return object;
 }
 
@@ -108,6 +114,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
         record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
     record.durationMs = object.value("durationMs").toInteger();
+    record.dryRun = object.value("dryRun").toBool();
+    record.runId = object.value("runId").toString();
     return record;
 }
 
@@ -115,6 +123,8 @@ RunTimer::RunTimer(RunRecord record)
     : record_(std::move(record)) {
     record_.started = QDateTime::currentDateTimeUtc();
     record_.osUser = osUserName();
+    if (record_.runId.isEmpty())
+        record_.runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     clock_.start();
 }
 
@@ -126,6 +136,21 @@ std::optional<QString> RunTimer::finish(const QString& outcome, const QJsonObjec
     record_.figures = figures;
     record_.message = message;
     return appendRun(record_, path);
+}
+
+QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable, const QString& path) {
+    QDateTime written;
+    QString error;
+    forEachRun(
+        path,
+        [&](RunRecord&& record) {
+            if (!record.dryRun && record.outcome == QLatin1String(outcomeSuccess) &&
+                record.dataSource == dataSource &&
+                record.figures.value(QLatin1String("archiveTable")).toString() == archiveTable)
+                written = record.ended;
+        },
+        error);
+    return written;
 }
 
 QString runLogPath() {
@@ -245,7 +270,7 @@ QStringList cellsOf(const RunRecord& r) {
         last = QString(r.message).replace(QLatin1Char('\n'), QStringLiteral(" / "));
     QStringList row{r.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                     durationText(r.durationMs),
-                    r.command,
+                    r.dryRun ? r.command + QStringLiteral(" --dry-run") : r.command,
                     r.dataSource,
                     r.osUser,
                     r.databaseUser,

@@ -27,6 +27,10 @@ struct RunRecord {
     QString message;     // a failure's message; empty otherwise
     QJsonObject figures; // the summary's figures, by name
     qint64 durationMs = 0;
+    bool dryRun = false; // worked out in a preview: nothing in the database changed
+    // Names the run in its report, its matches and its JSON summary too; made when the run starts. Empty
+    // in the lines of versions that had none.
+    QString runId;
 
     QJsonObject toJson() const;
     // Reads the lines of every version: those that kept the dates as one text ("F to T", "trade date D",
@@ -47,6 +51,11 @@ QString runLogPath();
 
 // The login name of the one running the program.
 QString osUserName();
+
+// When the archive table (with its schema) was last written on the data source, by the end of the last
+// run that succeeded in writing it (a dry run writes none); invalid when the log does not tell.
+QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable,
+                         const QString& path = runLogPath());
 
 // Appends the record as one JSON line, creating the folder when missing. Returns why it could not.
 std::optional<QString> appendRun(const RunRecord& record, const QString& path = runLogPath());

@@ -17,8 +17,8 @@ void awaitRead(const db::AsideRead& read) {
 
 } // namespace
 
-RunReport::RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches)
-    : writer_(segment, std::move(fromDate), std::move(toDate), report, matches)
+RunReport::RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevice* matches)
+    : writer_(segment, std::move(run), report, matches)
     , segment_(segment)
     , lines_(queuedGroups) {}
 
@@ -40,6 +40,16 @@ void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
         awaitRead(read);
         details->sort();
         writer_.setLegDetails(std::move(*details));
+    });
+}
+
+void RunReport::readGroupFigures(db::Connection& connection, const QString& sql, bool oneDate) {
+    auto figures = std::make_shared<GroupFigures>(static_cast<int>(segmentOf(segment_).keyColumns.size()));
+    const db::AsideRead read =
+        connection.streamAside(sql, [figures](const std::vector<db::Value>& row) { figures->add(row); });
+    lines_.give([this, read, figures, oneDate] {
+        awaitRead(read);
+        writer_.setGroupFigures(std::move(*figures), oneDate);
     });
 }
 
@@ -105,6 +115,10 @@ void RunReport::skipped(const std::vector<db::Value>& key) {
 }
 
 std::optional<QString> RunReport::finish() {
+    if (!restGiven_) {
+        restGiven_ = true;
+        lines_.give([this] { writer_.writeRest(); });
+    }
     const std::exception_ptr failure = lines_.drain();
     if (!failure)
         return std::nullopt;

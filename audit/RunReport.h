@@ -26,7 +26,7 @@ class RunReport {
 public:
     using Segment = ReportSegment;
     // Either device may be null: that file is not written. The header lines are written here.
-    RunReport(Segment segment, QString fromDate, QString toDate, QIODevice* report, QIODevice* matches);
+    RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevice* matches);
 
     bool wantsMatches() const { return writer_.wantsMatches(); }
     // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key
@@ -34,6 +34,11 @@ public:
     void readGroupRows(db::Connection& connection, const QString& sql);
     // For the matches: rowid, trade date and rate (as text) of every row a matching may take as a leg.
     void readLegDetails(db::Connection& connection, const QString& sql);
+    // Every row of the table the run works on: the key columns, the flag, the quantity; read before the
+    // matching changes them, and before the lines of the groups marked whole (readGroupRows after it).
+    // The report has a line for every group, its buy and sell totals the table's. 'oneDate': a contract
+    // run of one trade date (see ReportWriter::setGroupFigures).
+    void readGroupFigures(db::Connection& connection, const QString& sql, bool oneDate);
 
     // The group the next decision belongs to; a NULL key column as a null db::Value.
     void beginGroup(const std::vector<db::Value>& key);
@@ -45,7 +50,8 @@ public:
     void marked(const std::vector<db::Value>& key);
     void skipped(const std::vector<db::Value>& key);
 
-    // Waits until every line told so far is written. Returns why the files are not whole where a read for
+    // Writes the lines of the groups the run told nothing of, then waits until every line told so far is
+    // written. Returns why the files are not whole where a read for
     // them failed (the database's text and what was read); the lines after the failure are not written.
     std::optional<QString> finish();
     // Waits as finish() does: every line reached its device, and no read failed.
@@ -55,6 +61,7 @@ private:
     ReportWriter writer_; // once built, used by the tasks of lines_ only
     const Segment segment_;
     std::vector<db::Value> current_;
+    bool restGiven_ = false;
     std::mutex spentMutex_;
     std::vector<std::vector<flagging::ReportedGroup>> spent_; // batches written, for reported() to give back
     util::OrderedWorker lines_; // last: runs what waits and ends before the writer goes

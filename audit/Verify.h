@@ -3,7 +3,9 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
+#include <map>
 #include <vector>
 
 namespace brenvik::audit {
@@ -25,18 +27,41 @@ struct VerifyReport {
     std::size_t groupsChecked = 0;
     std::size_t rowsChecked = 0;
     QString note; // what was assumed, e.g. that the run stopped before its end
+    // Rows that neither rule could be held to, each line naming them and why; they are no difference.
+    QStringList notChecked;
     bool passed() const { return differences.empty(); }
+};
+
+// Told how far a check is: how many groups it checks, then how many are done.
+class VerifyProgress {
+public:
+    virtual ~VerifyProgress() = default;
+    virtual void groupsListed(std::size_t total) { (void)total; }
+    virtual void groupsDone(std::size_t done) { (void)done; }
+};
+
+// What the run log says of the runs that flagged a contract table on this database.
+struct ContractHistory {
+    // False when the log has no run of the table: rows that only a flagging of their trade date alone
+    // gives are then listed as not checked rather than as differences.
+    bool known = true;
+    // The trade dates (DD-MM-YYYY) flagged alone (--date), each with whether a run of the whole table came
+    // before the first of them: its rows then took part in that run's walk, and so in the other dates'
+    // flags; otherwise the whole table's run found them flagged and left them out.
+    std::map<QString, bool> datesFlaggedAlone;
 };
 
 // The cash staging table SYSADM.TRN_JDFLAG2 against its snapshot SYSADM.TRNMAST_GREEK and the matching
 // rules: quantities per client, scrip, trade date and side; no half-flagged pair; no unflagged leg after a
 // complete run; remainder rows with fresh serial numbers, each continuing a row of its pair; and every
 // pair's rows as a replay of the staging, the marking and the walk gives them. Only reads.
-VerifyReport verifyCashStaging(db::Connection& connection);
+VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress = nullptr);
 
 // A derivatives or commodity table, each contract replayed from its rows with the remainder rows joined
 // back to the rows they were cut from: quantity per contract and side kept by every cut, no half-flagged
-// contract, and the flags and cuts the rules give. Only reads.
-VerifyReport verifyContractTable(db::Connection& connection, const QString& table);
+// contract, and the flags and cuts the rules give; the rows of a date the history names flagged alone by
+// the rule of that date alone. Only reads.
+VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
+                                 const ContractHistory& history = {}, VerifyProgress* progress = nullptr);
 
 } // namespace brenvik::audit

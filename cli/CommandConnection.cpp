@@ -1,7 +1,9 @@
 #include "cli/CommandConnection.h"
 
+#include "cli/Options.h"
 #include "cli/OutputPaths.h"
 #include "cli/TerminalPassword.h"
+#include "db/DataSource.h"
 #include "db/DbError.h"
 #include "session/Connect.h"
 
@@ -19,7 +21,10 @@ CommandConnection connect(const QCommandLineParser& parser) {
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
-    result.connection = session::connect(target, &terminalPassword);
+    // A dry run's books are opened to be read only.
+    result.connection = dryRunWanted(parser)
+                            ? session::connect(target, &terminalPassword, &db::openConnectionToRead)
+                            : session::connect(target, &terminalPassword);
     if (!result.connection)
         throw db::DbError::badInput(QStringLiteral("No password was given"));
     if (result.trace)

@@ -20,5 +20,9 @@ int runCheckCommand(const QStringList& args);
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitDatabaseFailure = 1;
 inline constexpr int exitBadInput = 2;
+// verify's own, as cmp and diff separate them: 1 the table differs from what the rules give, 3 it could
+// not be checked (a database failure, a table missing, the run lock held by a run).
+inline constexpr int exitDifferences = 1;
+inline constexpr int exitCouldNotCheck = 3;
 
 } // namespace brenvik::cli

@@ -77,31 +77,10 @@ std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bo
 class ContractProgress final : public runs::ContractObserver {
 public:
     explicit ContractProgress(ProgressStyle style)
-        : style_(std::move(style)) {}
-    void contractsListed(std::size_t total) override {
-        line_ =
-            std::make_unique<ProgressLine>(QStringLiteral("Contracts"), static_cast<qint64>(total), style_);
-        if (done_ > 0)
-            line_->update(static_cast<qint64>(done_));
-    }
-    void contractsDone(std::size_t done) override {
-        done_ = done;
-        if (line_)
-            line_->update(static_cast<qint64>(done));
-    }
-    void finish() {
-        if (line_)
-            line_->finish();
-    }
-    void interrupt() {
-        if (line_)
-            line_->interrupt();
-    }
-
-private:
-    ProgressStyle style_;
-    std::unique_ptr<ProgressLine> line_;
-    std::size_t done_ = 0;
+        : line(QStringLiteral("Contracts"), std::move(style)) {}
+    void contractsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
+    void contractsDone(std::size_t done) override { line.update(static_cast<qint64>(done)); }
+    PendingProgressLine line;
 };
 
 } // namespace
@@ -173,14 +152,14 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         },
         progress);
     if (outcome.ending == runs::Ending::Failed) {
-        progress.interrupt();
+        progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
         if (!outcome.oneContract && outcome.flaggingStarted)
             reportNote(outcome.failureNote());
         reportNotWritten(outcome.notWritten);
         return status;
     }
-    progress.finish();
+    progress.line.finish();
     if (jsonWanted(parser)) {
         QJsonObject figures = outcome.figuresJson();
         figures.insert(QStringLiteral("table"), outcome.table);

@@ -7,19 +7,15 @@
 
 namespace brenvik::cli {
 
-namespace {
-
 QString isoTime(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-void printLine(const QJsonObject& object) {
+void printJsonLine(const QJsonObject& object) {
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
     std::fflush(stdout);
 }
-
-} // namespace
 
 void addJsonOption(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("json"),
@@ -32,6 +28,7 @@ bool jsonWanted(const QCommandLineParser& parser) {
 }
 
 void printJson(QJsonObject figures, const audit::RunRecord& record) {
+    figures.insert(QStringLiteral("runId"), record.runId);
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);
     figures.insert(QStringLiteral("engine"), record.engine);
@@ -39,7 +36,7 @@ void printJson(QJsonObject figures, const audit::RunRecord& record) {
     figures.insert(QStringLiteral("to"), record.toDate);
     figures.insert(QStringLiteral("started"), isoTime(record.started.toLocalTime()));
     figures.insert(QStringLiteral("ended"), isoTime(record.ended.toLocalTime()));
-    printLine(figures);
+    printJsonLine(figures);
 }
 
 } // namespace brenvik::cli

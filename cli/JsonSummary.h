@@ -18,5 +18,9 @@ bool jsonWanted(const QCommandLineParser& parser);
 // The figures with the run's command, data source, engine, dates, start and end, under the run log's names,
 // as one line on stdout.
 void printJson(QJsonObject figures, const audit::RunRecord& record);
+// One object as one line on stdout.
+void printJsonLine(const QJsonObject& object);
+// A time as the summaries write it: ISO 8601 with the local offset.
+QString isoTime(const QDateTime& time);
 
 } // namespace brenvik::cli

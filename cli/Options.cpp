@@ -106,6 +106,17 @@ void addEngineOption(QCommandLineParser& parser) {
                       QStringLiteral("ENGINE")});
 }
 
+void addDryRunOption(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("dry-run"),
+                      QStringLiteral("Work the whole run out and write its summary, report and matches, "
+                                     "changing nothing in the database: only reads are sent to it.")});
+}
+
+bool dryRunWanted(const QCommandLineParser& parser) {
+    return parser.optionNames().contains(QStringLiteral("dry-run")) &&
+           parser.isSet(QStringLiteral("dry-run"));
+}
+
 std::optional<QString> tableOptionProblem(const QString& table) {
     if (db::isPlainIdentifier(table))
         return std::nullopt;

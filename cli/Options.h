@@ -42,4 +42,9 @@ void addEngineOption(QCommandLineParser& parser);
 // nothing when the option or the setting names no engine.
 std::optional<session::Engine> engineOption(const QCommandLineParser& parser);
 
+// --dry-run: the whole run worked out in a preview of the database, with its summary, report and matches,
+// and nothing in the database changed.
+void addDryRunOption(QCommandLineParser& parser);
+bool dryRunWanted(const QCommandLineParser& parser);
+
 } // namespace brenvik::cli

@@ -20,31 +20,17 @@ namespace {
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
-        : style_(std::move(style))
+        : line(QStringLiteral("Pairs"), std::move(style))
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
-    bool wantsPairCount() const override { return style_.mode != ProgressStyle::Mode::Quiet; }
-    void pairsListed(std::size_t total) override {
-        line_ = std::make_unique<ProgressLine>(QStringLiteral("Pairs"), static_cast<qint64>(total), style_);
-    }
-    void pairFinished(std::size_t done, std::size_t) override {
-        if (line_)
-            line_->update(static_cast<qint64>(done));
-    }
+    bool wantsPairCount() const override { return line.wanted(); }
+    void pairsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
+    void pairFinished(std::size_t done, std::size_t) override { line.update(static_cast<qint64>(done)); }
     bool stopRequested() override { return stopSignals_ && stopSignals_->received() != 0; }
-    void finish() {
-        if (line_)
-            line_->finish();
-    }
-    void interrupt() {
-        if (line_)
-            line_->interrupt();
-    }
+    PendingProgressLine line;
 
 private:
-    ProgressStyle style_;
     const std::optional<StopSignals>& stopSignals_;
-    std::unique_ptr<ProgressLine> line_;
 };
 
 const char description[] =
@@ -54,7 +40,9 @@ const char description[] =
     "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
     "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
-    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).";
+    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).\n"
+    "With --dry-run the same run is worked out in a private copy: the summary, the report and the matches\n"
+    "are written, the database is only read, and the exit statuses are the same.";
 
 } // namespace
 
@@ -75,6 +63,7 @@ int runProcessCommand(const QStringList& args) {
     addQuietOption(parser);
     ReportFiles::addOptions(parser);
     addEngineOption(parser);
+    addDryRunOption(parser);
     if (const auto status = parseArguments(parser, QStringLiteral("process"), args))
         return *status;
     const QString command = QStringLiteral("process");
@@ -120,12 +109,12 @@ int runProcessCommand(const QStringList& args) {
         stopSignals->onStop({});
     switch (outcome.ending) {
     case runs::Ending::Stopped:
-        progress.interrupt();
+        progress.line.interrupt();
         reportNote(outcome.stoppedText());
         reportNotWritten(outcome.notWritten);
         return stopSignals->exitStatus();
     case runs::Ending::Failed: {
-        progress.interrupt();
+        progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
         reportNotWritten(outcome.notWritten);
         return status;
@@ -133,10 +122,14 @@ int runProcessCommand(const QStringList& args) {
     case runs::Ending::Finished:
         break;
     }
-    progress.finish();
+    progress.line.finish();
     if (jsonWanted(parser)) {
         QJsonObject figures = outcome.figuresJson();
-        figures.insert(QStringLiteral("message"), QLatin1String(process::successMessage));
+        const bool dry = outcome.summary.dryRun;
+        figures.insert(QStringLiteral("message"),
+                       QLatin1String(dry ? process::dryRunMessage : process::successMessage));
+        if (dry)
+            figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
         QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)

@@ -118,4 +118,30 @@ void ProgressLine::write(const QString& text) {
     std::fflush(style_.stream);
 }
 
+PendingProgressLine::PendingProgressLine(QString what, ProgressStyle style)
+    : what_(std::move(what))
+    , style_(std::move(style)) {}
+
+void PendingProgressLine::start(qint64 total) {
+    line_ = std::make_unique<ProgressLine>(what_, total, style_);
+    if (done_ > 0)
+        line_->update(done_);
+}
+
+void PendingProgressLine::update(qint64 done) {
+    done_ = done;
+    if (line_)
+        line_->update(done);
+}
+
+void PendingProgressLine::finish() {
+    if (line_)
+        line_->finish();
+}
+
+void PendingProgressLine::interrupt() {
+    if (line_)
+        line_->interrupt();
+}
+
 } // namespace brenvik::cli

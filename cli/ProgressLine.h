@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace brenvik::cli {
 
@@ -48,6 +49,24 @@ private:
     qint64 drawn_ = -1; // the count on the terminal's line, -1 before the first draw
     qint64 lastLogMs_ = 0;
     qint64 logged_ = 0; // lines written to the log
+};
+
+// A progress line drawn from the moment its total is known; counts given before that are shown then (a
+// bulk run can count beside its work). What the commands' observers hold.
+class PendingProgressLine {
+public:
+    PendingProgressLine(QString what, ProgressStyle style);
+    void start(qint64 total);
+    void update(qint64 done);
+    void finish();
+    void interrupt();
+    bool wanted() const { return style_.mode != ProgressStyle::Mode::Quiet; }
+
+private:
+    QString what_;
+    ProgressStyle style_;
+    std::unique_ptr<ProgressLine> line_;
+    qint64 done_ = 0;
 };
 
 } // namespace brenvik::cli

@@ -2,10 +2,20 @@
 #include "audit/Verify.h"
 #include "cli/Commands.h"
 #include "cli/Common.h"
+#include "cli/JsonSummary.h"
 #include "db/Quoting.h"
+#include "flagging/Names.h"
+#include "process/TableExists.h"
+#include "runs/RunRecorder.h"
+#include "session/RunLock.h"
 #include "util/Printable.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTextStream>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace brenvik::cli {
 
@@ -17,18 +27,86 @@ const char description[] =
     "some legs flagged and others not; no unflagged leg after a complete run; remainder rows with fresh\n"
     "serial numbers, each continuing a row of its pair; and every row as a replay of the staging, the\n"
     "marking and the matching gives it. With --table T: every contract of a derivatives or commodity table,\n"
-    "replayed from its rows with the remainder rows joined back to the rows they were cut from.\n"
-    "Only reads: on an ODBC data source in a read-only transaction that is rolled back at the end.\n"
-    "Exit status: 0 all holds, 1 a difference or a database failure, 2 bad input.";
+    "replayed from its rows with the remainder rows joined back to the rows they were cut from; a trade\n"
+    "date the run log names flagged alone (--date) by the rule of that date alone.\n"
+    "Only reads: on an ODBC data source in a read-only transaction that is rolled back at the end. Takes\n"
+    "the run lock of an embedded database, as a run does.\n"
+    "Exit status: 0 all checks hold, 1 differences found, 2 bad input, 3 could not check (a database\n"
+    "failure, a table missing, another run working on the database).";
 
 constexpr std::size_t differencesShown = 20;
 
-void printReport(const audit::VerifyReport& report, const QString& what, const char* groupNoun) {
+// One check as the summary lists it: its name in the differences, and what it holds the table to.
+struct Check {
+    const char* name;
+    const char* about;
+};
+
+const std::vector<Check> cashChecks{
+    {"quantity", "the quantity per client, scrip, trade date and side equals the snapshot's"},
+    {"half-flagged", "no pair has some legs flagged and others not"},
+    {"unflagged", "no leg is unflagged after a run that reached its end"},
+    {"remainder", "each remainder row has a serial number of its own and continues a row of its pair"},
+    {"flags", "every row is as a replay of the staging, the marking and the matching gives it"},
+};
+
+const std::vector<Check> contractChecks{
+    {"half-flagged", "no contract has some legs flagged and others not"},
+    {"remainder", "each remainder row has a serial number of its own and continues a row of its contract"},
+    {"flags", "every row is as a replay of its contract gives it (a date flagged alone: by that rule)"},
+};
+
+// What a check found, for the text and the JSON summary alike.
+struct Outcome {
+    int status = exitSuccess;
+    QString table; // SYSADM.T
+    const char* groupNoun = "pairs";
+    const std::vector<Check>* checks = &cashChecks;
+    std::optional<audit::VerifyReport> report;
+    QString failure; // why it could not check, or what was bad in the input
+};
+
+// A table the check reads, and what its absence says.
+struct NeededTable {
+    QString name;
+    QString absence;
+};
+
+// "no Process run on this database: SYSADM.TRN_JDFLAG2 does not exist", for the first one missing.
+std::optional<QString> missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
+    const QString schema = QString::fromLatin1(flagging::names::schema);
+    for (const NeededTable& table : tables)
+        if (!process::TableExists(connection, table.name, schema))
+            return QStringLiteral("%1: %2.%3 does not exist").arg(table.absence, schema, table.name);
+    return std::nullopt;
+}
+
+std::vector<NeededTable> cashTables() {
+    return {
+        {QStringLiteral("TRN_JDFLAG2"), QStringLiteral("no Process run on this database")},
+        {QStringLiteral("TRNMAST_GREEK"), QStringLiteral("no snapshot of the Process run on this database")},
+        {QStringLiteral("partymst"), QStringLiteral("no client master on this database")}};
+}
+
+// The progress line on stderr, one step per group checked.
+class ProgressObserver final : public audit::VerifyProgress {
+public:
+    ProgressObserver(QString what, ProgressStyle style)
+        : line(std::move(what), std::move(style)) {}
+    void groupsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
+    void groupsDone(std::size_t done) override { line.update(static_cast<qint64>(done)); }
+    PendingProgressLine line;
+};
+
+void printText(const Outcome& outcome) {
+    const audit::VerifyReport& report = *outcome.report;
     QTextStream out(stdout);
-    out << "Checked " << report.groupsChecked << " " << groupNoun << " and " << report.rowsChecked
-        << " rows of " << what << ".\n";
+    out << "Checked " << report.groupsChecked << " " << outcome.groupNoun << " and " << report.rowsChecked
+        << " rows of " << outcome.table << ".\n";
     if (!report.note.isEmpty())
         out << util::printableMessage(report.note) << "\n";
+    for (const QString& line : report.notChecked)
+        out << "Not checked: " << util::printableMessage(line) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -43,6 +121,101 @@ void printReport(const audit::VerifyReport& report, const QString& what, const c
     }
 }
 
+QString statusText(int status) {
+    switch (status) {
+    case exitSuccess:
+        return QStringLiteral("all checks hold");
+    case exitDifferences:
+        return QStringLiteral("differences found");
+    case exitBadInput:
+        return QStringLiteral("bad input");
+    default:
+        return QStringLiteral("could not check");
+    }
+}
+
+// One object on stdout whatever the outcome: the checks made and what each found, every difference, and
+// on a failure its message.
+void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const QDateTime& started) {
+    QJsonObject object{{"command", "verify"},
+                       {"dataSource", dataSource},
+                       {"table", outcome.table},
+                       {"outcome", statusText(outcome.status)},
+                       {"exitStatus", outcome.status},
+                       {"started", isoTime(started)},
+                       {"ended", isoTime(QDateTime::currentDateTime())}};
+    QJsonArray checks, differences;
+    std::vector<QString> names;
+    for (const Check& check : *outcome.checks)
+        names.push_back(QLatin1String(check.name));
+    const std::vector<audit::Difference> none;
+    const std::vector<audit::Difference>& found = outcome.report ? outcome.report->differences : none;
+    for (const audit::Difference& d : found)
+        if (std::find(names.begin(), names.end(), d.check) == names.end())
+            names.push_back(d.check);
+    for (const QString& name : names) {
+        QJsonObject check{{"check", name}, {"checked", outcome.report.has_value()}};
+        for (const Check& known : *outcome.checks)
+            if (name == QLatin1String(known.name))
+                check.insert(QStringLiteral("about"), QLatin1String(known.about));
+        if (outcome.report) {
+            const auto count = std::count_if(found.begin(), found.end(),
+                                             [&name](const audit::Difference& d) { return d.check == name; });
+            check.insert(QStringLiteral("holds"), count == 0);
+            check.insert(QStringLiteral("differences"), qint64(count));
+        }
+        checks.append(check);
+    }
+    for (const audit::Difference& d : found)
+        differences.append(QJsonObject{{"check", d.check},
+                                       {"group", d.group},
+                                       {"row", d.row},
+                                       {"expected", d.expected},
+                                       {"found", d.found},
+                                       {"text", audit::differenceText(d)}});
+    if (outcome.report) {
+        const audit::VerifyReport& report = *outcome.report;
+        object.insert(QStringLiteral("groupsChecked"), qint64(report.groupsChecked));
+        object.insert(QStringLiteral("rowsChecked"), qint64(report.rowsChecked));
+        object.insert(QStringLiteral("note"), report.note);
+        object.insert(QStringLiteral("notChecked"), QJsonArray::fromStringList(report.notChecked));
+    }
+    object.insert(QStringLiteral("checks"), checks);
+    object.insert(QStringLiteral("differences"), differences);
+    if (!outcome.failure.isEmpty())
+        object.insert(QStringLiteral("message"), outcome.failure);
+    printJsonLine(object);
+}
+
+// Connects, takes the run lock, and checks; a failure or a missing table leaves the outcome without a
+// report.
+void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
+    const bool contracts = parser.isSet(QStringLiteral("table"));
+    try {
+        CommandConnection opened = connect(parser);
+        // Refused as a second run is while a run works on the file; held to the end of the check, so that
+        // no run changes the table between its reads.
+        const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
+        const audit::ReadOnlyReads readOnly(*opened.connection);
+        const QString table = parser.value(QStringLiteral("table"));
+        const std::optional<QString> missing =
+            contracts ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
+                      : missingTable(*opened.connection, cashTables());
+        if (missing) {
+            outcome.status = exitCouldNotCheck;
+            outcome.failure = *missing;
+            return;
+        }
+        outcome.report = contracts ? audit::verifyContractTable(*opened.connection, table, {}, &progress)
+                                   : audit::verifyCashStaging(*opened.connection, &progress);
+        outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
+    } catch (const db::DbError& error) {
+        outcome.report.reset();
+        outcome.status = error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitCouldNotCheck;
+        outcome.failure = error.message();
+    }
+}
+
 } // namespace
 
 int runVerifyCommand(const QStringList& args) {
@@ -54,27 +227,52 @@ int runVerifyCommand(const QStringList& args) {
          QStringLiteral("A derivatives or commodity table, without its schema, in place of the cash "
                         "staging table."),
          QStringLiteral("T")});
+    parser.addOption({QStringLiteral("json"),
+                      QStringLiteral("Write the outcome as one JSON object on stdout: the checks, every "
+                                     "difference, and on a failure its message, in place of the text.")});
+    addQuietOption(parser);
     if (const auto stop = parseArguments(parser, QStringLiteral("verify"), args))
         return *stop;
-    if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
-        return exitBadInput;
-    const QString table = parser.value(QStringLiteral("table"));
-    if (parser.isSet(QStringLiteral("table")))
-        if (const auto problem = tableOptionProblem(table))
-            return reportBadInput(*problem);
-    try {
-        CommandConnection opened = connect(parser);
-        const audit::ReadOnlyReads readOnly(*opened.connection);
-        const bool contracts = parser.isSet(QStringLiteral("table"));
-        const audit::VerifyReport report = contracts ? audit::verifyContractTable(*opened.connection, table)
-                                                     : audit::verifyCashStaging(*opened.connection);
-        printReport(report,
-                    contracts ? QStringLiteral("SYSADM.") + table : QStringLiteral("SYSADM.TRN_JDFLAG2"),
-                    contracts ? "contracts" : "pairs");
-        return report.passed() ? exitSuccess : exitDatabaseFailure;
-    } catch (const db::DbError& error) {
-        return reportFailure(error);
+    const QDateTime started = QDateTime::currentDateTime();
+    const bool contracts = parser.isSet(QStringLiteral("table"));
+    Outcome outcome;
+    if (contracts) {
+        outcome.table = QStringLiteral("SYSADM.") + parser.value(QStringLiteral("table"));
+        outcome.groupNoun = "contracts";
+        outcome.checks = &contractChecks;
+    } else {
+        outcome.table = QStringLiteral("SYSADM.TRN_JDFLAG2");
     }
+    const QString dataSource = runs::dataSourceName(parser.value(QStringLiteral("data-source")));
+    const auto badInput = [&](const QString& message) {
+        outcome.status = exitBadInput;
+        outcome.failure = message;
+        if (jsonWanted(parser))
+            printJsonOutcome(outcome, dataSource, started);
+        return exitBadInput;
+    };
+    if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
+        return badInput(QStringLiteral("Missing --data-source"));
+    if (contracts)
+        if (const auto problem = tableOptionProblem(parser.value(QStringLiteral("table")))) {
+            reportBadInput(*problem);
+            return badInput(*problem);
+        }
+
+    ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Pairs"),
+                              stderrProgress(parser));
+    check(parser, outcome, progress);
+    if (outcome.report)
+        progress.line.finish();
+    else
+        progress.line.interrupt();
+    if (!outcome.failure.isEmpty())
+        reportNote(outcome.failure);
+    if (jsonWanted(parser))
+        printJsonOutcome(outcome, dataSource, started);
+    else if (outcome.report)
+        printText(outcome);
+    return outcome.status;
 }
 
 } // namespace brenvik::cli

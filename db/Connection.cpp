@@ -50,6 +50,8 @@ void Connection::interrupt() {
     interrupted_ = true;
     backend_->interrupt();
     readers_->interrupt(true);
+    if (Connection* other = interruptsTo_.load())
+        other->interrupt();
 }
 
 void Connection::clearInterrupt() {

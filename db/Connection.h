@@ -54,6 +54,9 @@ public:
     // under way and those asked later too. The flag stays until cleared.
     void interrupt();
     void clearInterrupt();
+    // While set, a stop asked of this connection is asked of 'other' too: the one that works for it (a
+    // preview of this connection's books). Null ends it.
+    void passInterruptsTo(Connection* other) { interruptsTo_ = other; }
     bool interrupted() const { return interrupted_; }
     void holdInterrupts(bool hold) { backend_->holdInterrupts(hold); }
 
@@ -76,6 +79,7 @@ private:
     TraceHook trace_;
     bool inTransaction_ = false;
     std::atomic<bool> interrupted_ = false;
+    std::atomic<Connection*> interruptsTo_ = nullptr;
     quint64 statementsSent_ = 0;
     quint64 rowsChanged_ = 0;
 };

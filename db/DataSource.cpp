@@ -54,8 +54,10 @@ std::unique_ptr<Connection> openConnection(const QString& connectionString, cons
         resolveDataSource(parseConnectionString(connectionString).dataSource, dataDirectory));
 }
 
-std::unique_ptr<Connection> openConnection(const QString& connectionString,
-                                           const ResolvedDataSource& source) {
+namespace {
+
+std::unique_ptr<Connection> open(const QString& connectionString, const ResolvedDataSource& source,
+                                 bool toRead) {
     const ConnectionStringParts parts = parseConnectionString(connectionString);
     if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
         throw DbError::badInput(
@@ -64,7 +66,20 @@ std::unique_ptr<Connection> openConnection(const QString& connectionString,
         return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
     if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())
         throw DbError::badInput(notFound(parts.dataSource, source));
-    return std::make_unique<Connection>(sqlite::openBackend(source.embeddedPath));
+    return std::make_unique<Connection>(toRead ? sqlite::openToRead(source.embeddedPath)
+                                               : sqlite::openBackend(source.embeddedPath));
+}
+
+} // namespace
+
+std::unique_ptr<Connection> openConnection(const QString& connectionString,
+                                           const ResolvedDataSource& source) {
+    return open(connectionString, source, false);
+}
+
+std::unique_ptr<Connection> openConnectionToRead(const QString& connectionString,
+                                                 const ResolvedDataSource& source) {
+    return open(connectionString, source, true);
 }
 
 } // namespace brenvik::db

@@ -28,5 +28,9 @@ std::unique_ptr<Connection> openConnection(const QString& connectionString, cons
 // The same, the data source already resolved (Connect resolves it once, to know whether to ask for a
 // password).
 std::unique_ptr<Connection> openConnection(const QString& connectionString, const ResolvedDataSource& source);
+// The same for a connection that only reads (a dry run's books): an embedded file is opened so that it is
+// left as found (sqlite::openToRead); a server is reached as usual.
+std::unique_ptr<Connection> openConnectionToRead(const QString& connectionString,
+                                                 const ResolvedDataSource& source);
 
 } // namespace brenvik::db

@@ -1,5 +1,7 @@
 #include "process/ProcessFigures.h"
 
+#include <cstring>
+
 namespace brenvik::process {
 
 namespace {
@@ -31,8 +33,18 @@ std::vector<FigureItem> itemsOf(const ProcessSummary& run, const StagedFlags* fl
               count(notTaken->clientNotInPartymst)},
              {"tradesFundFlagNotY", QStringLiteral("Trades not taken, fund flag not 'Y'"),
               count(notTaken->fundFlagNotY)}});
-    if (flags)
+    if (flags) {
         items.push_back({"archiveTable", QStringLiteral("Archive table"), run.archiveTable});
+        const bool dry = run.dryRun;
+        items.push_back(
+            {"archiveReplacedRows",
+             dry ? QStringLiteral("Archive it would replace") : QStringLiteral("Archive replaced"),
+             run.archiveReplacedRows ? count(*run.archiveReplacedRows) : QVariant()});
+        items.push_back({"archiveReplacedWritten", QStringLiteral("Replaced archive written"),
+                         run.archiveReplacedWritten.isValid()
+                             ? QVariant(run.archiveReplacedWritten.toUTC().toString(Qt::ISODate))
+                             : QVariant()});
+    }
     items.push_back({"statementsSent", QStringLiteral("Statements sent"), count(statementsSent)});
     return items;
 }
@@ -64,10 +76,23 @@ std::vector<FigureItem> figureItems(const ProcessSummary& run, quint64 statement
 
 QString figuresText(const ProcessFigures& figures) {
     QString text;
-    for (const FigureItem& item : figureItems(figures))
-        text +=
-            (item.label + QStringLiteral(": ")).leftJustified(24) + item.value.toString() + QLatin1Char('\n');
-    return text + QLatin1String(successMessage) + QLatin1Char('\n');
+    if (figures.run.dryRun)
+        text += QLatin1String(dryRunHeading) + QLatin1Char('\n');
+    for (const FigureItem& item : figureItems(figures)) {
+        QString value = item.value.toString();
+        if (!std::strcmp(item.key, "archiveReplacedRows"))
+            value = item.value.isNull() ? QStringLiteral("none (no archive of this to-date)")
+                                        : QStringLiteral("%1 rows").arg(value);
+        else if (!std::strcmp(item.key, "archiveReplacedWritten"))
+            value = item.value.isNull() ? QStringLiteral("not in the run log")
+                                        : QDateTime::fromString(value, Qt::ISODate)
+                                              .toLocalTime()
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!std::strcmp(item.key, "archiveReplacedWritten") && !figures.run.archiveReplacedRows)
+            continue;
+        text += (item.label + QStringLiteral(": ")).leftJustified(24) + value + QLatin1Char('\n');
+    }
+    return text + QLatin1String(figures.run.dryRun ? dryRunMessage : successMessage) + QLatin1Char('\n');
 }
 
 QString figuresBrief(const ProcessFigures& figures) {

@@ -37,6 +37,10 @@ std::vector<FigureItem> figureItems(const ProcessFigures& figures);
 std::vector<FigureItem> figureItems(const ProcessSummary& run, quint64 statementsSent);
 
 inline constexpr char successMessage[] = "Brokerage Flag Successfully Updated";
+// A dry run's first line and its last, in place of the success message.
+inline constexpr char dryRunHeading[] =
+    "Dry run: what a real run would do; nothing in the database was changed.";
+inline constexpr char dryRunMessage[] = "Dry run: nothing in the database was changed";
 
 // "Label: value" lines, one per figure, then the success message.
 QString figuresText(const ProcessFigures& figures);

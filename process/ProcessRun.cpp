@@ -66,6 +66,7 @@ ProcessRun::ProcessRun(ProcessSteps steps)
 // step's statement (Connection::interrupt): whatever step it was, the run ends as stopped.
 ProcessSummary ProcessRun::run(RunContext& context) {
     context.summary = {};
+    context.summary.dryRun = context.books != nullptr;
     context.connection.clearInterrupt();
     for (const std::unique_ptr<ProcessStep>& step : steps_) {
         try {

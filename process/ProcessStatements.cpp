@@ -130,6 +130,10 @@ QString unflaggedPairs() {
         "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2  WHERE JDFLAG1 IS NULL ");
 }
 
+QString archiveRows(const QString& digits) {
+    return QStringLiteral("select count(*) from SYSADM.") + archiveTable(digits);
+}
+
 QString dropArchive(const QString& digits) {
     return QStringLiteral(" DROP TABLE  SYSADM.") + archiveTable(digits) + QStringLiteral(" ");
 }

@@ -21,6 +21,8 @@ QString markGroupPrepared();
 
 QString unflaggedPairs();
 
+// How many rows the archive of those digits holds, before a run replaces it.
+QString archiveRows(const QString& digits);
 QString dropArchive(const QString& digits);
 QString createArchive(const QString& digits);
 

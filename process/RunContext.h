@@ -7,6 +7,7 @@
 #include "process/ProcessObserver.h"
 #include "process/TradesNotTaken.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstddef>
 #include <optional>
@@ -28,6 +29,11 @@ struct ProcessSummary {
     bool pairsCounted = true; // a bulk run not asked to count knows only the pairs it reached
     QString stoppedWhile;
     QString stoppedAfter;
+    // The archive of the to-date that was there before, which the run replaced (a dry run: would replace):
+    // the rows it held, and when the run log says it was written (empty where it does not know).
+    std::optional<qint64> archiveReplacedRows;
+    QDateTime archiveReplacedWritten;
+    bool dryRun = false; // worked out in a preview of the books (db::Preview): nothing of them changed
 };
 
 // "stopped after 3 of 10 pairs: no archive table was written", "stopped while building the staging
@@ -43,6 +49,9 @@ struct RunContext {
                ProcessObserver& observer = silentObserver());
 
     db::Connection& connection;
+    // Where the run works in a preview (a dry run), the books it previews, which it only reads: what the
+    // real run would replace there. Null when the run works in the books themselves.
+    db::Connection* books = nullptr;
     const QString fromDate;
     const QString toDate;
     ProcessObserver& observer;

@@ -61,6 +61,25 @@ QString legsQuery(const QString& table, const QString& date, const ContractKey* 
     return sql;
 }
 
+// Every row of the table the run works on (of that trade date, of the one contract), for the report's line
+// per contract: read before the first contract is flagged.
+QString figuresQuery(const ContractRequest& request) {
+    QStringList conditions;
+    if (!request.date.isNull())
+        conditions << rowsCondition(request.date);
+    if (const std::optional<ContractKey>& c = request.contract)
+        conditions << QStringLiteral(
+                          "clientcode='%1' and securityname='%2' and OPTIONTYPE='%3' and STRIKEPRICE='%4'")
+                          .arg(db::quoted(c->client), db::quoted(c->scrip), db::quoted(c->optiontype),
+                               db::quoted(c->strike));
+    QString sql = QStringLiteral("select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, jdflag1, trn_qty "
+                                 "from SYSADM.%1")
+                      .arg(request.table);
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    return sql;
+}
+
 std::vector<db::Value> keyOf(const ContractKey& contract) {
     return {db::Value::text(contract.client), db::Value::text(contract.scrip),
             db::Value::text(contract.optiontype), db::Value::text(contract.strike)};
@@ -206,7 +225,8 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
                              ContractObserver& observer) {
     const bool oneDate = !request.date.isNull();
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
-                         oneDate ? request.date : request.tagFrom, oneDate ? request.date : request.tagTo);
+                         QStringLiteral("SYSADM.") + request.table, oneDate ? request.date : request.tagFrom,
+                         oneDate ? request.date : request.tagTo);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();
     outcome.table = request.table;
@@ -217,6 +237,8 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         const QString tag = request.tagFrom + QLatin1Char('-') + request.tagTo;
         flagging::FlaggingContext context{*over, [&tag] { return tag; }};
         audit::RunReport* report = recorder.report();
+        if (report) // a run on one trade date recomputes that date's rows from scratch, whatever their flags
+            report->readGroupFigures(*over, figuresQuery(request), oneDate);
         if (report)
             context.decided = [report](const flagging::GroupDecision& decision) {
                 report->decided(decision);

@@ -1,6 +1,9 @@
 #include "runs/ProcessRunner.h"
 
+#include "db/Preview.h"
+#include "flagging/Names.h"
 #include "process/ProcessRun.h"
+#include "process/RunDates.h"
 #include "runs/ReportedRun.h"
 
 namespace brenvik::runs {
@@ -12,6 +15,10 @@ QJsonObject jsonOf(const std::vector<process::FigureItem>& items) {
     for (const process::FigureItem& item : items)
         object.insert(QLatin1String(item.key), QJsonValue::fromVariant(item.value));
     return object;
+}
+
+QString archiveOf(const QString& toDate) {
+    return QStringLiteral("SYSADM.") + process::archiveTableName(toDate);
 }
 
 } // namespace
@@ -27,26 +34,38 @@ QString ProcessOutcome::stoppedText() const {
 ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource& connection,
                           process::ProcessObserver& observer) {
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Cash,
+                         QStringLiteral("SYSADM.") + QLatin1String(flagging::names::stagingTable),
                          request.fromDate, request.toDate);
     ProcessOutcome outcome;
     db::Connection* over = nullptr;
-    // In this order: the context's reads aside end before the report they may feed goes.
+    // In this order: the preview outlives the run working in it, and the context's reads aside end
+    // before the report they may feed goes.
+    std::optional<db::Preview> preview;
     std::optional<runs::ReportedRun> reported;
     std::optional<process::RunContext> context;
     try {
         over = &connection();
+        db::Connection* work = over;
+        if (request.origin.dryRun)
+            work = &preview.emplace(*over).connection();
         reported.emplace(recorder.report(), observer);
-        context.emplace(*over, request.fromDate, request.toDate, reported->observer());
+        context.emplace(*work, request.fromDate, request.toDate, reported->observer());
+        if (preview)
+            context->books = over;
         reported->attach(*context);
         if (request.reportTag)
             context->flagging.reportTag = request.reportTag;
         context->flagging.statementBuilt = request.statementBuilt;
         outcome.summary =
             process::ProcessRun(process::stepsFor(request.engine, reported->readStep())).run(*context);
+        if (outcome.summary.archiveReplacedRows)
+            outcome.summary.archiveReplacedWritten =
+                audit::archiveWritten(request.origin.dataSource, archiveOf(request.toDate));
+        context->summary = outcome.summary;
         if (outcome.summary.stopped) {
             outcome.ending = Ending::Stopped;
         } else {
-            outcome.figures = process::readProcessFigures(*over, *context);
+            outcome.figures = process::readProcessFigures(*work, *context);
             outcome.ending = Ending::Finished;
         }
     } catch (const db::DbError& error) {
@@ -55,7 +74,10 @@ ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource&
         if (context)
             outcome.summary = context->summary;
     }
-    outcome.statementsSent = over ? over->statementsSent() : 0;
+    outcome.statementsSent =
+        (over ? over->statementsSent() : 0) + (preview ? preview->connection().statementsSent() : 0);
+    if (outcome.figures)
+        outcome.figures->statementsSent = outcome.statementsSent;
     // Neither a file nor a log line that cannot be written changes what the run did.
     // A run that could not even connect has no figures.
     outcome.notWritten = recorder.finish(outcome.ending, context ? outcome.figuresJson() : QJsonObject(),

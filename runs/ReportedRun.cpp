@@ -4,8 +4,9 @@ namespace brenvik::runs {
 
 namespace {
 
-// After the marking: the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with
-// a NULL scrip, and for the matches the trade date and rate of every row left for the walks, for either
+// After the marking: the key, flag and quantity of every row, for a line per group with the table's totals;
+// the rows of the pairs it flagged whole (the only 'DL' rows yet) and of the pairs with a NULL scrip; and
+// for the matches the trade date and rate of every row left for the walks, for either
 // engine. On the embedded database both reads run beside the walk, on a core of their own, on the data as
 // the marking committed it (read with the bulk engine's legs, the dates and rates slowed its walk). The
 // rowid and the rate are read as the database writes them as text: they are only shown and looked up, and
@@ -18,6 +19,11 @@ public:
         return QStringLiteral("reading the staged rows for the report");
     }
     void run(process::RunContext& context) override {
+        // First: the lines of the pairs marked whole wait for both reads, and are written after the second.
+        report_.readGroupFigures(
+            context.connection,
+            QStringLiteral("select TRN_CLIENTCD, TRN_SCRIP, JDFLAG1, TRN_QTY from SYSADM.TRN_JDFLAG2"),
+            false);
         report_.readGroupRows(
             context.connection,
             QStringLiteral("select rowid, TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_QTY, TRN_MKTRATE || '' "

@@ -21,6 +21,7 @@ audit::RunRecord recordOf(RunOrigin origin, const QString& fromDate, const QStri
     record.fromDate = fromDate;
     record.toDate = toDate;
     record.engine = engineName(engine);
+    record.dryRun = origin.dryRun;
     return record;
 }
 
@@ -83,13 +84,15 @@ ReportPaths reportFolderPaths(const QString& toDate) {
 }
 
 RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
-                         audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate)
+                         audit::RunReport::Segment segment, const QString& table, const QString& fromDate,
+                         const QString& toDate)
     : timer_(recordOf(std::move(origin), fromDate, toDate, engine))
     , reportFile_(opened(paths.report))
     , matchesFile_(opened(paths.matches)) {
     if (deviceOf(reportFile_) || deviceOf(matchesFile_))
-        report_ = std::make_unique<audit::RunReport>(segment, fromDate, toDate, deviceOf(reportFile_),
-                                                     deviceOf(matchesFile_));
+        report_ = std::make_unique<audit::RunReport>(
+            segment, audit::ReportRun{table, fromDate, toDate, timer_.record().runId}, deviceOf(reportFile_),
+            deviceOf(matchesFile_));
 }
 
 QStringList NotWritten::lines() const {

@@ -27,6 +27,7 @@ struct RunOrigin {
     QString command;      // "process", "window process", "flag-derivatives", ...
     QString dataSource;   // dataSourceName()
     QString databaseUser; // the database user ID
+    bool dryRun = false;  // --dry-run: the run is worked out in a preview and changes nothing
 };
 
 // A data source as the run log and the summaries name it: the ODBC data source's name, or the embedded
@@ -63,9 +64,10 @@ struct NotWritten {
 // and its line in the run log. The run's time starts when this is made.
 class RunRecorder {
 public:
-    // The dates are the report's and the run log's.
+    // The dates are the report's and the run log's; the table (with its schema) is the one the run works on.
     RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
-                audit::RunReport::Segment segment, const QString& fromDate, const QString& toDate);
+                audit::RunReport::Segment segment, const QString& table, const QString& fromDate,
+                const QString& toDate);
     // Null when no file was asked for or none could be opened.
     audit::RunReport* report() { return report_.get(); }
     // Puts the files in place, then appends the line; returns what could not be written.

@@ -1,6 +1,7 @@
 #include "db/sqlite/SqliteBackend.h"
 
 #include "db/DbError.h"
+#include "db/sqlite/BooksAttach.h"
 #include "db/sqlite/FileGuard.h"
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
@@ -50,13 +51,16 @@ private:
     QString sql_;
 };
 
-std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected);
+std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected,
+                                      const QString& booksPath);
 
 class SqliteBackend final : public Backend {
 public:
-    SqliteBackend(OpenedHandle handle, QString path, Role role)
+    // 'booksPath': the books' file a preview reads (see openPreview); empty for a database of its own.
+    SqliteBackend(OpenedHandle handle, QString path, Role role, QString booksPath = {})
         : db_(handle.db)
         , path_(std::move(path))
+        , booksPath_(std::move(booksPath))
         , guard_(path_)
         , cache_(db_)
         , role_(role)
@@ -176,11 +180,16 @@ public:
     void clearInterrupt() override { interrupted_ = false; }
     void holdInterrupts(bool hold) override { held_ += hold ? 1 : -1; }
 
-    QString description() const override { return QStringLiteral("embedded database %1").arg(path_); }
-    QString databaseFile() const override { return path_; }
+    QString description() const override {
+        if (!booksPath_.isEmpty())
+            return QStringLiteral("preview of embedded database %1").arg(booksPath_);
+        return QStringLiteral("embedded database %1").arg(path_);
+    }
+    // A preview's run locks and checks the books' file, the one a real run would change.
+    QString databaseFile() const override { return booksPath_.isEmpty() ? path_ : booksPath_; }
     // Within a transaction a reader would not see what it has changed so far.
     std::unique_ptr<Backend> openReader() const override {
-        return sqlite3_get_autocommit(db_) ? openReaderOf(path_, guard_.database()) : nullptr;
+        return sqlite3_get_autocommit(db_) ? openReaderOf(path_, guard_.database(), booksPath_) : nullptr;
     }
 
 private:
@@ -220,6 +229,7 @@ private:
 
     sqlite3* db_;
     QString path_;
+    QString booksPath_;
     FileGuard guard_;
     StatementCache cache_;
     const Role role_;
@@ -233,12 +243,29 @@ std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing,
     return std::make_unique<SqliteBackend>(openHandle(path, flags, existing, role), path, role);
 }
 
+// The books attached to a preview's connection, which is never the last to close the books' file: the
+// books' own connection (openToRead) decides what happens to their log.
+void attachBooksTo(const OpenedHandle& handle, const QString& booksPath) {
+    if (booksPath.isEmpty())
+        return;
+    leaveLogAsFound(handle.db, true);
+    if (const int rc = attachBooks(handle.db, booksPath); rc != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(handle.db));
+        sqlite3_close_v2(handle.db);
+        throw withCode(DbError(QStringLiteral("Cannot read embedded database %1: %2").arg(booksPath, error)),
+                       rc);
+    }
+}
+
 // Read-only, its page cache smaller than the writer's (see PageCache.h), and its read transaction begun at
 // once: WAL mode keeps the data as committed now for it while the writer goes on. The file must still be
 // the writer's: a file put in its place is not the run's database.
-std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected) {
-    auto reader =
-        open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+std::unique_ptr<Backend> openReaderOf(const QString& path, const std::optional<FileIdentity>& expected,
+                                      const QString& booksPath) {
+    OpenedHandle handle =
+        openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    attachBooksTo(handle, booksPath);
+    auto reader = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Reader, booksPath);
     reader->execute(QStringLiteral("PRAGMA query_only=1"));
     reader->begin();
     reader->query(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
@@ -254,6 +281,40 @@ std::unique_ptr<Backend> openBackend(const QString& path) {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
     return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase);
+}
+
+std::unique_ptr<Backend> openToRead(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
+    // Before the open, which makes a log where there is none.
+    const bool logWasThere = hasLog(path);
+    // Read-write, so that on close it can remove the empty log it made; no statement may write.
+    OpenedHandle handle =
+        openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    leaveLogAsFound(handle.db, logWasThere);
+    auto books = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Reader);
+    books->execute(QStringLiteral("PRAGMA query_only=1"));
+    return books;
+}
+
+std::unique_ptr<Backend> openPreview(const QString& path, const QString& booksPath) {
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Refused to create %1: the file already exists").arg(path));
+    OpenedHandle handle = openHandle(
+        path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_NOMUTEX,
+        Existing::New, Role::Writer);
+    attachBooksTo(handle, booksPath);
+    auto preview = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Writer, booksPath);
+    // The sequences go on from where the books' stand.
+    if (booksPath.isEmpty())
+        return preview;
+    const ResultSet found =
+        preview->query(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = '%2'")
+                           .arg(QLatin1String(booksSchema), QLatin1String(sequenceTable)));
+    if (!found.isEmpty())
+        preview->execute(QStringLiteral("CREATE TABLE main.%2 AS SELECT * FROM %1.%2")
+                             .arg(QLatin1String(booksSchema), QLatin1String(sequenceTable)));
+    return preview;
 }
 
 std::unique_ptr<Backend> createDatabase(const QString& path) {

@@ -1,10 +1,10 @@
 // The report and the matches of a bulk run against those of a described run: on copies of the same
 // database the two engines write the same files, byte for byte, over a table of books.
-#include "runs/ReportedRun.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "flagging/ContractTables.h"
 #include "process/ProcessRun.h"
 #include "process/TradeMaster.h"
+#include "runs/ReportedRun.h"
 #include "sample/SampleDatabase.h"
 #include "support/BrenvikProcess.h"
 #include "support/CsvReader.h"
@@ -28,6 +28,24 @@ bool copyDatabase(const QString& from, const QString& to) {
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file of a run of the binary, every line's run id (its last field, the same on every line but the
+// header) put as "run": two runs write the same lines apart from it.
+QByteArray withoutRunId(const QString& path) {
+    QList<QByteArray> lines = contents(path).split('\n');
+    const QByteArray id = lines.size() > 1 ? lines[1].mid(lines[1].lastIndexOf(',') + 1) : QByteArray();
+    if (id.size() != 37) // a UUID and the CR of the line's end
+        return "no run id in " + path.toUtf8();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        if (!lines[i].endsWith("," + id))
+            return "another run id in line " + QByteArray::number(i) + " of " + path.toUtf8();
+        lines[i].chop(id.size());
+        lines[i] += "run\r";
+    }
+    return lines.join('\n');
 }
 
 // Pairs bought and sold, on one side only, summing to zero, with buys at market rate 0 or NULL, a NULL
@@ -103,7 +121,8 @@ QPair<QByteArray, QByteArray> reportedRun(const QString& path, session::Engine e
     matches.open(QIODevice::WriteOnly);
     {
         db::Connection connection(db::sqlite::openBackend(path));
-        audit::RunReport runReport(audit::RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report,
+        audit::RunReport runReport(audit::RunReport::Segment::Cash,
+                                   {"SYSADM.TRN_JDFLAG2", "01-04-2022", "30-04-2022", "run"}, &report,
                                    &matches);
         process::ProcessObserver silent;
         runs::ReportedRun reported(&runReport, silent);
@@ -168,8 +187,8 @@ private slots:
                  << "--matches" << files + "-matches.csv";
             const test::BrenvikRun ran = test::runBrenvik(args);
             QVERIFY2(ran.exitCode == 0, qPrintable(engine + ": " + ran.err));
-            report[engine] = contents(files + "-report.csv");
-            matches[engine] = contents(files + "-matches.csv");
+            report[engine] = withoutRunId(files + "-report.csv");
+            matches[engine] = withoutRunId(files + "-matches.csv");
         }
         QVERIFY(report["described"].count('\n') > 3);
         QVERIFY(matches["described"].count('\n') > 1);
@@ -209,7 +228,7 @@ private slots:
                 test::runBrenvik({"process", "--data-source", copy, "--from", "01-04-2022", "--to",
                                   "30-04-2022", "--engine", engine, "--report", copy + ".csv"});
             QVERIFY2(ran.exitCode == 0, qPrintable(ran.err));
-            report[engine] = contents(copy + ".csv");
+            report[engine] = withoutRunId(copy + ".csv");
         }
         QVERIFY(report["described"].contains("skipped: NULL key"));
         QVERIFY(report["described"].contains("zero sum, marked whole"));

@@ -182,12 +182,12 @@ private slots:
         QBuffer expectedReport, expectedMatches, report, matchesFile;
         for (QBuffer* buffer : {&expectedReport, &expectedMatches, &report, &matchesFile})
             buffer->open(QIODevice::WriteOnly);
-        ReportWriter atOnce(ReportSegment::Cash, "01-04-2022", "30-04-2022", &expectedReport,
-                            matches ? &expectedMatches : nullptr);
+        ReportWriter atOnce(ReportSegment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                            &expectedReport, matches ? &expectedMatches : nullptr);
         book.writeAtOnce(atOnce, book.groupRows(), book.legDetails());
         {
-            RunReport run(RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report,
-                          matches ? &matchesFile : nullptr);
+            RunReport run(RunReport::Segment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                          &report, matches ? &matchesFile : nullptr);
             book.tell(run);
             QVERIFY(!run.finish());
             QVERIFY(run.ok());
@@ -210,12 +210,13 @@ private slots:
         QBuffer expectedReport, expectedMatches, matchesFile;
         for (QBuffer* buffer : {&expectedReport, &expectedMatches, &matchesFile})
             buffer->open(QIODevice::WriteOnly);
-        ReportWriter atOnce(ReportSegment::Cash, "01-04-2022", "30-04-2022", &expectedReport,
-                            &expectedMatches);
+        ReportWriter atOnce(ReportSegment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                            &expectedReport, &expectedMatches);
         book.writeAtOnce(atOnce, book.groupRows(), book.legDetails());
         FillingDevice report(expectedReport.data().size() / 2);
         {
-            RunReport run(RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report, &matchesFile);
+            RunReport run(RunReport::Segment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                          &report, &matchesFile);
             book.tell(run);
             QVERIFY(!run.finish());
             QVERIFY(!run.ok());
@@ -234,9 +235,11 @@ private slots:
         QBuffer expected, report;
         for (QBuffer* buffer : {&expected, &report})
             buffer->open(QIODevice::WriteOnly);
-        const ReportWriter header(ReportSegment::Cash, "01-04-2022", "30-04-2022", &expected, nullptr);
+        const ReportWriter header(ReportSegment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                                  &expected, nullptr);
         {
-            RunReport run(RunReport::Segment::Cash, "01-04-2022", "30-04-2022", &report, nullptr);
+            RunReport run(RunReport::Segment::Cash, {"SYSADM.LEGS", "01-04-2022", "30-04-2022", "run"},
+                          &report, nullptr);
             run.marked(keyOf(0));
             run.readGroupRows(book.connection(), "select rowid from SYSADM.NO_SUCH_TABLE");
             run.skipped(keyOf(1));

@@ -5,7 +5,10 @@
 #include "support/BrenvikProcess.h"
 #include "support/CsvReader.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace brenvik;
@@ -22,6 +25,10 @@ private slots:
     void contractReportAndMatchesAgreeWithTheFlags_data();
     void contractReportAndMatchesAgreeWithTheFlags();
     void refusesAFileThatCannotBeWritten();
+    void oneRunIdInEveryOutput_data();
+    void oneRunIdInEveryOutput();
+    void everyGroupOfTheTableWithItsTotals_data();
+    void everyGroupOfTheTableWithItsTotals();
 };
 
 namespace {
@@ -78,6 +85,7 @@ struct Codes {
     QString offset;
     QString open;
     QStringList key;
+    QString table; // as the matches name it
 };
 
 // Every report line against the flags: offset and open quantities, the open side, rows cut; and every
@@ -104,6 +112,12 @@ void checkAgainstFlags(const QList<Record>& report, const QList<Record>& matches
                 continue;
             QCOMPARE(m[side + "_trade_date"] + ' ' + m[side + "_rate"],
                      groups.value(group).dateAndRate.value(rowId));
+            // The row of that table, as it holds it now (a cut row its matched part), and as the run found
+            // it: both positive, whichever the side.
+            QCOMPARE(m["table"], codes.table);
+            const Decimal after = number(m[side + "_quantity_after"]);
+            QCOMPARE(after, magnitude(groups.value(group).rows.value(rowId).first));
+            QVERIFY2(number(m[side + "_quantity_before"]) >= after && after > 0, qPrintable(rowId));
             matchedByRow[group + '#' + rowId] +=
                 number(m["matched_quantity"]) + number(m["unpaired_quantity"]);
             if (m["matched_quantity"].isEmpty())
@@ -207,7 +221,8 @@ void TestRunReport::cashReportAndMatchesAgreeWithTheFlags() {
         QCOMPARE(r["from_date"], "01-04-2022");
         QCOMPARE(r["to_date"], "30-04-2022");
     }
-    checkAgainstFlags(reportLines, test::readCsvFile(matches), groups, {"DL", "SP", {"client", "scrip"}});
+    checkAgainstFlags(reportLines, test::readCsvFile(matches), groups,
+                      {"DL", "SP", {"client", "scrip"}, "SYSADM.TRN_JDFLAG2"});
 }
 
 void TestRunReport::namesEachDecision() {
@@ -225,7 +240,9 @@ void TestRunReport::namesEachDecision() {
                                {"B2", "RZ", "01-04-2022", 30, "DL", 0},
                                {"B2", "RZ", "02-04-2022", 50, "DL"},
                                {"B2", "RZ", "03-04-2022", -60, "DL"},
-                               {"B2", std::nullopt, "03-04-2022", -60, "DL"}});
+                               {"B2", std::nullopt, "03-04-2022", -60, "DL"},
+                               {"A1", "NO", "04-04-2022", 30, "NN"},
+                               {"A1", "NO", "06-04-2022", -10, "NN"}});
     const QString report = database.folder() + "/report.csv";
     const QString matches = database.folder() + "/matches.csv";
     const test::BrenvikRun run =
@@ -236,21 +253,33 @@ void TestRunReport::namesEachDecision() {
     for (const Record& r : test::readCsvFile(report))
         lines.append(QStringList{r["client"], r["scrip"], r["buy_quantity"], r["sell_quantity"],
                                  r["offset_quantity"], r["open_quantity"], r["open_side"],
-                                 r["unpaired_quantity"], r["decision"], r["rows_cut"]}
+                                 r["unpaired_quantity"], r["quantity_DL"], r["quantity_SP"], r["quantity_NN"],
+                                 r["decision"], r["rows_cut"]}
                          .join(' '));
     lines.sort();
-    QCOMPARE(lines,
-             QStringList({"A1 OS 20 0 0 20 B 0 one side only 0",
-                          "A1 ZS 100 100 100 0 none 0 zero sum, marked whole 0",
-                          "B2  0 60 0 0 none 0 skipped: NULL key, left unflagged 0",
-                          "B2 CR 150 120 120 30 B 0 walked 1", "B2 EQ 40 40 40 0 none 0 equal totals 0",
-                          "B2 RZ 80 60 50 10 S 30 walked 1"}));
+    QCOMPARE(lines, QStringList({"A1 NO 30 10 0 0 none 0 0 0 40 type 'NN' only, left as staged 0",
+                                 "A1 OS 20 0 0 20 B 0 0 20 0 one side only 0",
+                                 "A1 ZS 100 100 100 0 none 0 200 0 0 zero sum, marked whole 0",
+                                 "B2  0 60 0 0 none 0 0 0 0 skipped: NULL key, left unflagged 0",
+                                 "B2 CR 150 120 120 30 B 0 240 30 0 walked 1",
+                                 "B2 EQ 45 40 40 0 none 0 80 0 5 equal totals 0",
+                                 "B2 RZ 80 60 50 10 S 30 130 10 0 walked 1"}));
     QStringList unpaired;
     for (const Record& m : test::readCsvFile(matches))
         if (!m["reason"].isEmpty())
-            unpaired.append(m["scrip"] + ' ' + m["buy_quantity"] + ' ' + m["buy_rate"] + ' ' +
+            unpaired.append(m["scrip"] + ' ' + m["buy_quantity_before"] + ' ' + m["buy_rate"] + ' ' +
                             m["unpaired_quantity"]);
     QCOMPARE(unpaired, QStringList{"RZ 30 0.0 30"}); // the rate as the database writes it
+    // The buy of 50 is cut: it holds its matched 20 now, its excess 30 went to a remainder row. Sells are
+    // as positive as buys.
+    QStringList cut;
+    for (const Record& m : test::readCsvFile(matches))
+        if (m["scrip"] == "CR")
+            cut.append(QStringList{m["table"], m["buy_quantity_before"], m["buy_quantity_after"],
+                                   m["sell_quantity_before"], m["sell_quantity_after"], m["matched_quantity"]}
+                           .join(' '));
+    QCOMPARE(cut,
+             QStringList({"SYSADM.TRN_JDFLAG2 100 100 120 120 100", "SYSADM.TRN_JDFLAG2 50 20 120 120 20"}));
 }
 
 void TestRunReport::contractReportAndMatchesAgreeWithTheFlags_data() {
@@ -294,7 +323,7 @@ void TestRunReport::contractReportAndMatchesAgreeWithTheFlags() {
     const QList<Record> lines = test::readCsvFile(report);
     QCOMPARE(lines.size(), 6);
     checkAgainstFlags(lines, test::readCsvFile(matches), groups,
-                      {"NN", "DL", {"client", "security", "option_type", "strike"}});
+                      {"NN", "DL", {"client", "security", "option_type", "strike"}, "SYSADM." + table});
 }
 
 void TestRunReport::refusesAFileThatCannotBeWritten() {
@@ -306,6 +335,134 @@ void TestRunReport::refusesAFileThatCannotBeWritten() {
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("--report"), qPrintable(run.err));
     QCOMPARE(database.scalar("select count(*) from dba_tab_columns where table_name='TRNMAST_GREEK'"), "0");
+}
+
+// The run log, the JSON summary and every line of both files name the run by one id, another for each run.
+void TestRunReport::oneRunIdInEveryOutput_data() {
+    QTest::addColumn<QStringList>("arguments");
+    for (const QString engine : {"described", "bulk"}) {
+        QTest::addRow("process, %s", qPrintable(engine))
+            << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022", "--engine", engine};
+        QTest::addRow("flag-commodity, %s", qPrintable(engine))
+            << QStringList{"flag-commodity", "--table", "COMM_TRADES", "--all", "--engine", engine};
+    }
+}
+
+void TestRunReport::oneRunIdInEveryOutput() {
+    QFETCH(QStringList, arguments);
+    test::TestDatabase scratch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_STATE_HOME", scratch.folder() + "/state");
+    QStringList ids;
+    for (int run = 0; run < 2; ++run) {
+        const QString path = scratch.folder() + QString("/VAZERIV%1.db").arg(run);
+        sample::createSampleDatabase(path);
+        const QString report = scratch.folder() + QString("/report%1.csv").arg(run);
+        const QString matches = scratch.folder() + QString("/matches%1.csv").arg(run);
+        const test::BrenvikRun ran =
+            test::runBrenvik(arguments + QStringList{"--data-source", path, "--json", "--report", report,
+                                                     "--matches", matches},
+                             environment);
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.err));
+        const QString id = QJsonDocument::fromJson(ran.out.toUtf8()).object().value("runId").toString();
+        QVERIFY2(QRegularExpression("^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$").match(id).hasMatch(),
+                 qPrintable(ran.out));
+        QFile log(scratch.folder() + "/state/brenvik/runs.jsonl");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> logged = log.readAll().trimmed().split('\n');
+        QCOMPARE(logged.size(), run + 1);
+        QCOMPARE(QJsonDocument::fromJson(logged.last()).object().value("runId").toString(), id);
+        for (const QString& file : {report, matches}) {
+            const QList<Record> lines = test::readCsvFile(file);
+            QVERIFY2(!lines.isEmpty(), qPrintable(file));
+            for (const Record& line : lines)
+                QCOMPARE(line["run_id"], id);
+        }
+        ids.append(id);
+    }
+    QVERIFY(ids[0] != ids[1]);
+}
+
+// On the sample database, both engines: one line per group of the table the run worked on, its buy and
+// sell quantities and its quantities under 'DL', 'SP' and 'NN' those of the table's rows after the run.
+void TestRunReport::everyGroupOfTheTableWithItsTotals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("rows"); // key columns, quantity, flag, of the rows the run worked on
+    QTest::addColumn<int>("keyColumns");
+    const QString cash = "select TRN_CLIENTCD, TRN_SCRIP, TRN_QTY, JDFLAG1 from SYSADM.TRN_JDFLAG2";
+    const auto contracts = [](const QString& table, const QString& where) {
+        return "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trn_qty, jdflag1 from SYSADM." +
+               table + where;
+    };
+    for (const QString engine : {"described", "bulk"}) {
+        QTest::addRow("process, %s", qPrintable(engine))
+            << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022", "--engine", engine}
+            << cash << 2;
+        QTest::addRow("flag-derivatives, %s", qPrintable(engine))
+            << QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--engine", engine}
+            << contracts("DERIV_TRADES", "") << 4;
+        QTest::addRow("flag-derivatives on a date, %s", qPrintable(engine))
+            << QStringList{"flag-derivatives", "--table",    "DERIV_TRADES", "--all",
+                           "--date",           "04-04-2022", "--engine",     engine}
+            << contracts("DERIV_TRADES", " where trade_date=to_date('04-04-2022','dd-mm-yyyy')") << 4;
+        QTest::addRow("flag-commodity, %s", qPrintable(engine))
+            << QStringList{"flag-commodity", "--table", "COMM_TRADES", "--all", "--engine", engine}
+            << contracts("COMM_TRADES", "") << 4;
+    }
+}
+
+void TestRunReport::everyGroupOfTheTableWithItsTotals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, rows);
+    QFETCH(int, keyColumns);
+    test::TestDatabase scratch;
+    const QString path = scratch.folder() + "/VAZERIV.db";
+    sample::createSampleDatabase(path);
+    const QString report = scratch.folder() + "/report.csv";
+    const test::BrenvikRun run =
+        test::runBrenvik(arguments + QStringList{"--data-source", path, "--report", report});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    // Per group: buys, sells, then the magnitudes under DL, SP, NN.
+    QMap<QString, QList<Decimal>> table;
+    db::Connection flagged(db::sqlite::openBackend(path));
+    for (db::ResultSet r = flagged.query(rows); !r.isEOF(); r.MoveNext()) {
+        QStringList key;
+        for (int i = 0; i < keyColumns; ++i)
+            key.append(r.field(i).toText());
+        QList<Decimal>& group = table[key.join('/')];
+        if (group.isEmpty())
+            group = QList<Decimal>(5, Decimal(0));
+        const Decimal quantity = r.field(keyColumns).toNumber();
+        group[quantity > 0 ? 0 : 1] += magnitude(quantity);
+        const int flag = QStringList{"DL", "SP", "NN"}.indexOf(r.field(keyColumns + 1).toText());
+        if (flag >= 0)
+            group[2 + flag] += magnitude(quantity);
+    }
+    QVERIFY(table.size() >= 5);
+    QMap<QString, QList<Decimal>> reported;
+    Decimal buys = 0, sells = 0;
+    for (const Record& line : test::readCsvFile(report)) {
+        QStringList key;
+        for (const QString& column : keyColumns == 2
+                                         ? QStringList{"client", "scrip"}
+                                         : QStringList{"client", "security", "option_type", "strike"})
+            key.append(line[column]);
+        QVERIFY2(!reported.contains(key.join('/')), qPrintable(key.join('/')));
+        reported[key.join('/')] = {number(line["buy_quantity"]), number(line["sell_quantity"]),
+                                   number(line["quantity_DL"]), number(line["quantity_SP"]),
+                                   number(line["quantity_NN"])};
+        buys += number(line["buy_quantity"]);
+        sells += number(line["sell_quantity"]);
+    }
+    QCOMPARE(reported, table);
+    Decimal tableBuys = 0, tableSells = 0;
+    for (const QList<Decimal>& group : table) {
+        tableBuys += group[0];
+        tableSells += group[1];
+    }
+    QCOMPARE(buys, tableBuys);
+    QCOMPARE(sells, tableSells);
 }
 
 QTEST_GUILESS_MAIN(TestRunReport)

@@ -58,7 +58,7 @@ private slots:
     }
 
     // Such a staging table can only come from outside a run (by hand, or an earlier version): the check
-    // fails, naming what it found, and never says all holds.
+    // fails, naming what it found, never says all holds, and exits as a check that could not be made.
     void aStagedValueThatIsNoNumberIsNamed() {
         QFETCH(QString, table);
         QFETCH(QString, value);
@@ -76,7 +76,7 @@ private slots:
             QString());
 
         const test::BrenvikResult verify = test::runBrenvik({"verify", "--data-source", path});
-        QCOMPARE(verify.exitCode, 1);
+        QCOMPARE(verify.exitCode, 3);
         QVERIFY2(!verify.out.contains("All checks hold"), qPrintable(verify.out));
         QVERIFY2((verify.out + verify.err).contains(said), qPrintable(verify.out + verify.err));
     }

@@ -73,6 +73,11 @@ private slots:
         QMap<QString, QString> summary = textSummary(text.out);
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
+        // A first run: no archive of its to-date to replace, and so no time it was written.
+        QCOMPARE(summary.take("Archive replaced"), "none (no archive of this to-date)");
+        QVERIFY(object.value("archiveReplacedRows").isNull());
+        QVERIFY(object.value("archiveReplacedWritten").isNull());
+        QVERIFY(!object.contains("dryRun"));
         const QMap<QString, QString> keyOf{
             {"Pairs marked whole 'DL' (sum zero)", "pairsMarkedWhole"},
             {"Pairs listed", "pairsListed"},

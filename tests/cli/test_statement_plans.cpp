@@ -193,14 +193,17 @@ private slots:
                  engineArgs,
              described},
             {"flag-commodity --all",
-             QStringList{"flag-commodity", "--table", "COMM_TRADES", "--all", "--quiet"} + engineArgs,
+             QStringList{"flag-commodity", "--table", "COMM_TRADES", "--all", "--quiet", "--report",
+                         dir.filePath("rc.csv")} +
+                 engineArgs,
              described},
             {"verify --table DERIV_TRADES", {"verify", "--table", "DERIV_TRADES"}},
             {"verify --table COMM_TRADES", {"verify", "--table", "COMM_TRADES"}},
             // Last: a trade date flagged from scratch is not what a replay of the whole table gives.
             {"flag-derivatives --date",
              QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--date", "04-04-2022",
-                         "--quiet"} +
+                         "--quiet", "--report", dir.filePath("rdd.csv"), "--matches",
+                         dir.filePath("mdd.csv")} +
                  engineArgs,
              described},
         };

@@ -198,12 +198,11 @@ private slots:
             QCOMPARE(test::sortedRows(server(), tables[i]), before[i]);
     }
 
-    // A table the server does not have: its own words, and what was being checked.
-    void aMissingTableIsTheServersError() {
+    // A table the server does not have is named in words, as one that could not be checked.
+    void aMissingTableIsNamed() {
         const test::BrenvikRun run = verifyCommand({"--table", "NO_SUCH_TRADES"});
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("relation \"sysadm.no_such_trades\" does not exist"), qPrintable(run.err));
-        QVERIFY2(run.err.contains("checking the contracts of SYSADM.NO_SUCH_TRADES"), qPrintable(run.err));
+        QCOMPARE(run.exitCode, 3);
+        QCOMPARE(run.err, "brenvik: no contract table: SYSADM.NO_SUCH_TRADES does not exist\n");
         QVERIFY(!run.err.contains(server_->password()));
         QCOMPARE(run.out, QString());
     }

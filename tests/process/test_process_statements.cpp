@@ -87,6 +87,8 @@ const QString markPair = QStringLiteral("UPDATE SYSADM.TRN_JDFLAG2  SET JDFLAG1 
 const QString pairList =
     "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2  WHERE JDFLAG1 IS NULL ";
 const QString dropArchive = QStringLiteral(" DROP TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" + " ";
+// Not one of the run's own texts: the rows of the archive about to be replaced, for its summary.
+const QString archiveRows = "select count(*) from SYSADM.TRN_JDFLAG2_30042022";
 const QString archive = QStringLiteral(" CREATE TABLE  SYSADM.TRN_JDFLAG2_") + "30042022" +
                         "  AS  SELECT * FROM  SYSADM.TRN_JDFLAG2   ";
 
@@ -150,6 +152,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        pairList,
                        flagCounts,
                        probe("TRN_JDFLAG2_30042022"),
+                       archiveRows,
                        dropArchive,
                        archive};
 }

@@ -31,7 +31,7 @@ BrenvikRun runBrenvik(const QStringList& args, const QProcessEnvironment& enviro
 }
 
 BrenvikRun runBrenvikOnTerminal(const QStringList& args, const QProcessEnvironment& environment,
-                                const QByteArray& prompt, const QByteArray& answer) {
+                                const QByteArray& prompt, const QByteArray& answer, StderrOn stderrOn) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("no pseudo-terminal");
@@ -41,9 +41,11 @@ BrenvikRun runBrenvikOnTerminal(const QStringList& args, const QProcessEnvironme
 
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([slave] {
+    process.setChildProcessModifier([slave, stderrOn] {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
+        if (stderrOn == StderrOn::Terminal)
+            dup2(slave, STDERR_FILENO);
     });
     process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
     close(slave);

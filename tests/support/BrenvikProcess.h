@@ -21,9 +21,12 @@ struct BrenvikRun {
 BrenvikRun runBrenvik(const QStringList& args,
                       const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-// Runs brenvik with a pseudo-terminal as its controlling terminal (stdin, stdout and stderr stay pipes).
-// Once 'prompt' has shown on the terminal, 'answer' and a line end are typed there.
+// Runs brenvik with a pseudo-terminal as its controlling terminal (stdin, stdout and stderr stay pipes,
+// stderr the terminal too where asked). Once 'prompt' has shown on the terminal, 'answer' and a line end
+// are typed there.
+enum class StderrOn { Pipe, Terminal };
 BrenvikRun runBrenvikOnTerminal(const QStringList& args, const QProcessEnvironment& environment,
-                                const QByteArray& prompt, const QByteArray& answer);
+                                const QByteArray& prompt, const QByteArray& answer,
+                                StderrOn stderrOn = StderrOn::Pipe);
 
 } // namespace brenvik::test

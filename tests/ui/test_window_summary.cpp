@@ -86,7 +86,7 @@ private slots:
         ui::Form1 window;
         process::ProcessFigures report;
         report.run = {12345678, 12345678, 12345678, 12345678, 12345678, false, "SYSADM.TRN_JDFLAG2_30042022",
-                      false,    true,     {},       {}};
+                      false,    true,     {},       {},       {},       {},    false};
         report.flags = {12345678, 12345678, 12345678, 12345678};
         report.notTaken = {12345678, 12345678};
         const QFontMetrics metrics(window.runSummary()->font());
