@@ -34,7 +34,7 @@ QString durationText(qint64 ms) {
     return QStringLiteral("%1.%2s").arg(seconds).arg((ms % 1000) / 100);
 }
 
-// "legsCut=3 pairsFlagged=12", by name.
+// "legsCut=3 groupsFlagged=12", by name.
 QString figuresText(const QJsonObject& figures) {
     QStringList parts;
     for (auto it = figures.begin(); it != figures.end(); ++it)
@@ -111,8 +111,17 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     record.outcome = object.value("outcome").toString();
     record.message = object.value("message").toString();
     record.figures = object.value("figures").toObject();
-    if (const QJsonValue marked = record.figures.take(QLatin1String("pairsMarked")); !marked.isUndefined())
-        record.figures.insert(QLatin1String("pairsMarkedWhole"), marked);
+    // The groups' figures under the names of earlier versions: pairs (process) and contracts.
+    for (const auto& [old, name] : {std::pair{"pairsMarked", "groupsMarkedWhole"},
+                                    {"pairsMarkedWhole", "groupsMarkedWhole"},
+                                    {"pairsListed", "groupsListed"},
+                                    {"pairsFlagged", "groupsFlagged"},
+                                    {"pairsSkipped", "groupsSkipped"},
+                                    {"contractsListed", "groupsListed"},
+                                    {"contractsFlagged", "groupsFlagged"},
+                                    {"contractsSkipped", "groupsSkipped"}})
+        if (const QJsonValue value = record.figures.take(QLatin1String(old)); !value.isUndefined())
+            record.figures.insert(QLatin1String(name), value);
     record.durationMs = object.value("durationMs").toInteger();
     record.dryRun = object.value("dryRun").toBool();
     record.runId = object.value("runId").toString();

@@ -22,22 +22,27 @@ RunReport::RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevic
     , segment_(segment)
     , lines_(queuedGroups) {}
 
+RunReport::~RunReport() {
+    lines_.join();
+    reads_.clear();
+}
+
 void RunReport::readGroupRows(db::Connection& connection, const QString& sql) {
     auto rows = std::make_shared<GroupRows>(segment_);
-    const db::AsideRead read =
-        connection.streamAside(sql, [rows](const std::vector<db::Value>& row) { rows->add(row); });
+    const db::AsideRead* read = &reads_.emplace_back(
+        connection.streamAside(sql, [rows](const std::vector<db::Value>& row) { rows->add(row); }));
     lines_.give([this, read, rows] {
-        awaitRead(read);
+        awaitRead(*read);
         writer_.setGroupRows(std::move(*rows));
     });
 }
 
 void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
     auto details = std::make_shared<LegDetails>();
-    const db::AsideRead read =
-        connection.streamAside(sql, [details](const std::vector<db::Value>& row) { details->add(row); });
+    const db::AsideRead* read = &reads_.emplace_back(
+        connection.streamAside(sql, [details](const std::vector<db::Value>& row) { details->add(row); }));
     lines_.give([this, read, details] {
-        awaitRead(read);
+        awaitRead(*read);
         details->sort();
         writer_.setLegDetails(std::move(*details));
     });
@@ -45,10 +50,10 @@ void RunReport::readLegDetails(db::Connection& connection, const QString& sql) {
 
 void RunReport::readGroupFigures(db::Connection& connection, const QString& sql, bool oneDate) {
     auto figures = std::make_shared<GroupFigures>(static_cast<int>(segmentOf(segment_).keyColumns.size()));
-    const db::AsideRead read =
-        connection.streamAside(sql, [figures](const std::vector<db::Value>& row) { figures->add(row); });
+    const db::AsideRead* read = &reads_.emplace_back(
+        connection.streamAside(sql, [figures](const std::vector<db::Value>& row) { figures->add(row); }));
     lines_.give([this, read, figures, oneDate] {
-        awaitRead(read);
+        awaitRead(*read);
         writer_.setGroupFigures(std::move(*figures), oneDate);
     });
 }

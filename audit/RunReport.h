@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 #include <QString>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     using Segment = ReportSegment;
     // Either device may be null: that file is not written. The header lines are written here.
     RunReport(Segment segment, ReportRun run, QIODevice* report, QIODevice* matches);
+    // Joins the line thread, then the reads: the lines use both the writer and the reads.
+    ~RunReport();
+    RunReport(const RunReport&) = delete;
+    RunReport& operator=(const RunReport&) = delete;
 
     bool wantsMatches() const { return writer_.wantsMatches(); }
     // The rows of the pairs the marking flagged whole, and of the pairs with a NULL key: rowid, the key
@@ -64,7 +69,8 @@ private:
     bool restGiven_ = false;
     std::mutex spentMutex_;
     std::vector<std::vector<flagging::ReportedGroup>> spent_; // batches written, for reported() to give back
-    util::OrderedWorker lines_; // last: runs what waits and ends before the writer goes
+    std::deque<db::AsideRead> reads_; // where a line task waits for one, it stays in place as others come
+    util::OrderedWorker lines_;
 };
 
 } // namespace brenvik::audit

@@ -34,7 +34,7 @@ cp "$db" "$work/run.db"
 field() { sed -n "s/^$1: *//p" "$work/summary.txt"; }
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$work/time.txt")
 rss_kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-pairs=$(field "Pairs listed")
+pairs=$(field "Groups listed")
 statements=$(field "Statements sent")
 
 cat "$work/summary.txt"

@@ -27,7 +27,7 @@ headless_cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
 window=$(sed -n 's/^window seconds: //p' "$work/window.txt")
 window_cpu=$(sed -n 's/^window cpu seconds: //p' "$work/window.txt")
 
-sed -n 's/^Pairs listed: *//p' "$work/summary.txt" | awk '{ printf "pairs: %d\n", $1 }'
+sed -n 's/^Groups listed: *//p' "$work/summary.txt" | awk '{ printf "pairs: %d\n", $1 }'
 echo "headless seconds: $headless (processor $headless_cpu)"
 echo "window seconds: $window (processor $window_cpu)"
 awk -v w="$window" -v h="$headless" -v wc="$window_cpu" -v hc="$headless_cpu" 'BEGIN {

@@ -60,7 +60,7 @@ const std::vector<Check> contractChecks{
 struct Outcome {
     int status = exitSuccess;
     QString table; // SYSADM.T
-    const char* groupNoun = "pairs";
+    const char* groupNoun = "groups";
     const std::vector<Check>* checks = &cashChecks;
     std::optional<audit::VerifyReport> report;
     QString failure; // why it could not check, or what was bad in the input

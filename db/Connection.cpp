@@ -1,46 +1,9 @@
 #include "db/Connection.h"
 
+#include "db/AsideReaders.h"
 #include "db/DbError.h"
 
 namespace brenvik::db {
-
-class Connection::AsideReaders {
-public:
-    // A reader in its thread, between its opening and its closing: told of a stop while it works.
-    class Lease {
-    public:
-        Lease(AsideReaders& readers, Backend& reader)
-            : readers_(readers)
-            , reader_(reader) {
-            const std::lock_guard lock(readers_.mutex_);
-            readers_.open_.insert(&reader_);
-            if (readers_.interrupted_)
-                reader_.interrupt();
-        }
-        ~Lease() {
-            const std::lock_guard lock(readers_.mutex_);
-            readers_.open_.erase(&reader_);
-        }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-
-    private:
-        AsideReaders& readers_;
-        Backend& reader_;
-    };
-
-    void interrupt(bool stop) {
-        const std::lock_guard lock(mutex_);
-        interrupted_ = stop;
-        for (Backend* reader : open_)
-            stop ? reader->interrupt() : reader->clearInterrupt();
-    }
-
-private:
-    std::mutex mutex_;
-    std::set<Backend*> open_;
-    bool interrupted_ = false;
-};
 
 Connection::Connection(std::unique_ptr<Backend> backend)
     : backend_(std::move(backend))
@@ -49,7 +12,7 @@ Connection::Connection(std::unique_ptr<Backend> backend)
 void Connection::interrupt() {
     interrupted_ = true;
     backend_->interrupt();
-    readers_->interrupt(true);
+    readers_->interrupt();
     if (Connection* other = interruptsTo_.load())
         other->interrupt();
 }
@@ -57,7 +20,7 @@ void Connection::interrupt() {
 void Connection::clearInterrupt() {
     interrupted_ = false;
     backend_->clearInterrupt();
-    readers_->interrupt(false);
+    readers_->clearInterrupt();
 }
 
 Connection::~Connection() {
@@ -94,46 +57,17 @@ PendingQuery Connection::queryAside(const QString& sql) {
     if (!reader)
         return PendingQuery(std::function<ResultSet()>([this, sql] { return query(sql); }));
     record(sql);
-    return PendingQuery(
-        std::async(std::launch::async, [reader = std::move(reader), sql, readers = readers_]() mutable {
-            ResultSet rows;
-            {
-                const AsideReaders::Lease lease(*readers, *reader);
-                rows = reader->query(sql);
-            }
-            // Closed once read, not once taken: an open read keeps the log from being copied into the file.
-            reader.reset();
-            return rows;
-        }));
+    return PendingQuery(readers_->enrol(std::move(reader)), sql);
 }
-
-namespace {
-
-void streamTo(Backend& backend, const QString& sql, const RowSink& perRow) {
-    const std::unique_ptr<RowStream> rows = backend.stream(sql);
-    std::vector<Value> row;
-    while (rows->next(row))
-        perRow(row);
-}
-
-} // namespace
 
 AsideRead Connection::streamAside(const QString& sql, RowSink perRow) {
     std::unique_ptr<Backend> reader = backend_->openReader();
     record(sql);
     if (!reader) {
-        streamTo(*backend_, sql, perRow);
+        streamRows(*backend_, sql, perRow);
         return AsideRead();
     }
-    // The reader is closed in the thread once the rows are given, not when the result is taken: its read
-    // transaction would hold back the checkpoints of the writer's log.
-    return AsideRead(
-        std::async(std::launch::async, [reader = std::move(reader), sql, perRow = std::move(perRow),
-                                        readers = readers_]() mutable {
-            const std::unique_ptr<Backend> open = std::move(reader);
-            const AsideReaders::Lease lease(*readers, *open);
-            streamTo(*open, sql, perRow);
-        }).share());
+    return AsideRead(readers_->enrol(std::move(reader)), sql, std::move(perRow));
 }
 
 StreamedResult Connection::stream(const QString& sql) {

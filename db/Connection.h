@@ -8,10 +8,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <set>
 
 namespace brenvik::db {
+
+class AsideReaders;
 
 // The one database connection (CON1). Statements and queries go through here, are traced exactly as the
 // caller built them, and reach the backend, which may adapt them to its dialect.
@@ -69,13 +69,10 @@ public:
     QString description() const { return backend_->description(); }
     QString databaseFile() const { return backend_->databaseFile(); }
 
-    // The readers of the reads aside, open in their threads: a stop reaches them too.
-    class AsideReaders;
-
 private:
     void record(const QString& sql);
     std::unique_ptr<Backend> backend_;
-    std::shared_ptr<AsideReaders> readers_;
+    std::shared_ptr<AsideReaders> readers_; // the reads aside in their workers, which a stop reaches
     TraceHook trace_;
     bool inTransaction_ = false;
     std::atomic<bool> interrupted_ = false;

@@ -24,6 +24,7 @@ QString ArchiveStep::doing(const RunContext& context) const {
 // The flags are final here: their count for the report is read beside the archive's copy.
 void ArchiveStep::run(RunContext& context) {
     context.aside.stagedFlags = askStagedFlags(context.connection);
+    context.aside.stagedGroups = askStagedGroups(context.connection);
     const QString digits = archiveDigits(context.toDate);
     db::Connection& books = context.books ? *context.books : context.connection;
     TableRebuild rebuild(context.connection);

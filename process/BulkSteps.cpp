@@ -57,7 +57,8 @@ void BulkMarkingStep::run(RunContext& context) {
     db::StreamedResult groups = context.connection.stream(statements::zeroSumGroups());
     for (; !groups.isEOF(); groups.MoveNext()) {
         pairs.add({groups.field(1), groups.field(2)});
-        ++context.summary.groupsMarked;
+        if (!groups.field(1).isNull() && !groups.field(2).isNull()) // as MarkingStep counts them
+            ++context.summary.groupsMarked;
         context.observer.groupMarked(groups.field(1), groups.field(2));
         if (pairs.size() == pairsPerBatch) {
             context.connection.executeBatch(statements::markGroupPrepared(), pairs);

@@ -19,7 +19,8 @@ void MarkingStep::run(RunContext& context) {
             const db::Value& client = groups.field(QStringLiteral("trn_clientcd"));
             const db::Value& scrip = groups.field(QStringLiteral("trn_scrip"));
             context.executeBuilt(statements::markGroup(client.toText(), scrip.toText()));
-            ++context.summary.groupsMarked;
+            if (!client.isNull() && !scrip.isNull()) // else no row changed: the pair is listed, and skipped
+                ++context.summary.groupsMarked;
             context.observer.groupMarked(client, scrip);
             groups.MoveNext();
             batch.unitDone();

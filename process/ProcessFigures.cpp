@@ -1,5 +1,6 @@
 #include "process/ProcessFigures.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brenvik::process {
@@ -10,15 +11,32 @@ QVariant count(auto n) {
     return QVariant::fromValue(static_cast<qint64>(n));
 }
 
-// The figures in the text summary's order; the flags and the trades not taken where they were read.
-std::vector<FigureItem> itemsOf(const ProcessSummary& run, const StagedFlags* flags,
-                                const TradesNotTaken* notTaken, quint64 statementsSent) {
-    std::vector<FigureItem> items{
-        {"pairsMarkedWhole", QStringLiteral("Pairs marked whole 'DL' (sum zero)"), count(run.groupsMarked)},
-        {"pairsListed", QStringLiteral("Pairs listed"), count(run.pairsListed)},
-        {"pairsFlagged", QStringLiteral("Pairs flagged"), count(run.pairsFlagged)},
-        {"pairsSkipped", QStringLiteral("Pairs skipped (NULL client code or scrip)"),
-         count(run.pairsSkipped)}};
+// The groups of the staging table (client and scrip) that no run lists: every row of brokerage type 'NN',
+// staged flagged. The others are marked whole or listed, never both.
+qint64 groupsNNOnly(const ProcessFigures& figures) {
+    const auto reached = static_cast<qint64>(figures.run.groupsMarked + figures.run.pairsListed);
+    return std::max<qint64>(0, figures.groupsInTable - reached);
+}
+
+// The figures in the text summary's order; the staging table's counts and the trades not taken where they
+// were read. The groups: those of the table are marked whole, of type 'NN' only, or listed; those listed
+// are flagged or skipped. The report has a line for each group of the table, its decision saying which.
+std::vector<FigureItem> itemsOf(const ProcessSummary& run, const ProcessFigures* read,
+                                quint64 statementsSent) {
+    const StagedFlags* flags = read ? &read->flags : nullptr;
+    const TradesNotTaken* notTaken = read ? &read->notTaken : nullptr;
+    std::vector<FigureItem> items;
+    if (read)
+        items.push_back({"groupsInTable", QStringLiteral("Groups in the table"), count(read->groupsInTable)});
+    items.push_back({"groupsMarkedWhole", QStringLiteral("Groups marked whole 'DL' (sum zero)"),
+                     count(run.groupsMarked)});
+    if (read)
+        items.push_back(
+            {"groupsNNOnly", QStringLiteral("Groups of type 'NN' only"), count(groupsNNOnly(*read))});
+    items.insert(items.end(), {{"groupsListed", QStringLiteral("Groups listed"), count(run.pairsListed)},
+                               {"groupsFlagged", QStringLiteral("Groups flagged"), count(run.pairsFlagged)},
+                               {"groupsSkipped", QStringLiteral("Groups skipped (NULL client code or scrip)"),
+                                count(run.pairsSkipped)}});
     if (flags)
         items.insert(items.end(),
                      {{"rowsDL", QStringLiteral("Rows flagged 'DL'"), count(flags->DL)},
@@ -57,6 +75,8 @@ ProcessFigures readProcessFigures(db::Connection& connection, RunContext& contex
     RunContext::ReadsAside& aside = context.aside;
     figures.flags =
         aside.stagedFlags.asked() ? takeStagedFlags(aside.stagedFlags) : countStagedFlags(connection);
+    figures.groupsInTable =
+        aside.stagedGroups.asked() ? takeStagedGroups(aside.stagedGroups) : countStagedGroups(connection);
     figures.notTaken = aside.notTaken.clientNotInPartymst.asked()
                            ? takeTradesNotTaken(aside.notTaken)
                            : countTradesNotTaken(connection, context.fromDate, context.toDate);
@@ -67,11 +87,11 @@ ProcessFigures readProcessFigures(db::Connection& connection, RunContext& contex
 }
 
 std::vector<FigureItem> figureItems(const ProcessFigures& figures) {
-    return itemsOf(figures.run, &figures.flags, &figures.notTaken, figures.statementsSent);
+    return itemsOf(figures.run, &figures, figures.statementsSent);
 }
 
 std::vector<FigureItem> figureItems(const ProcessSummary& run, quint64 statementsSent) {
-    return itemsOf(run, nullptr, nullptr, statementsSent);
+    return itemsOf(run, nullptr, statementsSent);
 }
 
 QString figuresText(const ProcessFigures& figures) {
@@ -97,7 +117,7 @@ QString figuresText(const ProcessFigures& figures) {
 
 QString figuresBrief(const ProcessFigures& figures) {
     const ProcessSummary& run = figures.run;
-    return QStringLiteral("Pairs flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n"
+    return QStringLiteral("Groups flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n"
                           "Trades not taken: client missing from partymst %5, fund flag not 'Y' %6")
         .arg(run.pairsFlagged)
         .arg(run.groupsMarked)

@@ -17,6 +17,7 @@ namespace brenvik::process {
 struct ProcessFigures {
     ProcessSummary run;
     StagedFlags flags;
+    qint64 groupsInTable = 0; // the report's lines: marked whole, of type 'NN' only, or listed
     TradesNotTaken notTaken;
     quint64 statementsSent = 0;
 };

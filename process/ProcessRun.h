@@ -13,10 +13,11 @@ namespace brenvik::process {
 using ProcessSteps = std::vector<std::unique_ptr<ProcessStep>>;
 
 // The Process run as the window and the process command know it: the dates checked, the run lock of an
-// embedded database taken (session/RunLock.h; held while the steps live), the trades' values checked there, the
-// snapshot of the period's trades with the staging table and its index (one change there: RebuiltTogether),
-// the counts of the trades not taken asked for, the whole-group marking, the cash flagging of every
-// pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the to-date.
+// embedded database taken (session/RunLock.h; held while the steps live), the trades' values checked there,
+// the snapshot of the period's trades with the staging table and its index (one change there:
+// RebuiltTogether), the counts of the trades not taken asked for, the whole-group marking, the cash flagging
+// of every pair with unflagged rows ('pairs': PairsStep unless given), and the archive copy named after the
+// to-date.
 ProcessSteps describedSteps();
 ProcessSteps describedSteps(std::unique_ptr<ProcessStep> pairs);
 // The same fixed steps with the marking and the pairs done by the bulk engine: the same flags with a

@@ -16,7 +16,7 @@ namespace brenvik::process {
 
 // What a run did, for the operator.
 struct ProcessSummary {
-    std::size_t groupsMarked = 0; // client and scrip pairs that sum to zero, flagged 'DL' whole
+    std::size_t groupsMarked = 0; // client and scrip pairs that sum to zero, flagged 'DL' whole (no NULL)
     std::size_t pairsListed = 0;  // pairs with unflagged rows after the marking
     std::size_t pairsFlagged = 0; // cap_setBFlag2 called
     std::size_t pairsSkipped = 0; // NULL client code or scrip: cannot be named in a statement
@@ -62,11 +62,13 @@ struct RunContext {
     // The embedded database file the run locked (RunLockStep), by device and inode.
     std::optional<db::FileIdentity> lockedFile;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
-    // beside the later steps (db::PendingQuery). Last here, so that they end before the rest goes.
+    // beside the later steps (db::PendingQuery), each on a connection and worker of its own that it joins
+    // when it goes: they use nothing else of the context.
     struct ReadsAside {
         db::PendingQuery tradeValues; // settled before the snapshot commits
         TradesNotTakenReads notTaken; // after the snapshot
         db::PendingQuery stagedFlags; // after the flagging, before the archive
+        db::PendingQuery stagedGroups;
     } aside;
 
     // The text goes to the statement sink, then it opens on 'results' (a fresh result set).

@@ -36,4 +36,21 @@ StagedFlags countStagedFlags(db::Connection& connection) {
     return takeStagedFlags(read);
 }
 
+db::PendingQuery askStagedGroups(db::Connection& connection) {
+    return connection.queryAside(QStringLiteral(
+        "select count(*) from (select distinct TRN_CLIENTCD, TRN_SCRIP from SYSADM.TRN_JDFLAG2)"));
+}
+
+qint64 takeStagedGroups(db::PendingQuery& read) {
+    return db::withContext(QStringLiteral("counting the groups of SYSADM.TRN_JDFLAG2"), [&read] {
+        db::ResultSet rows = read.result();
+        return rows.isEOF() ? qint64(0) : rows.field(0).toNumber().convert_to<qint64>();
+    });
+}
+
+qint64 countStagedGroups(db::Connection& connection) {
+    db::PendingQuery read = askStagedGroups(connection);
+    return takeStagedGroups(read);
+}
+
 } // namespace brenvik::process

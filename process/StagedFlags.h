@@ -18,4 +18,9 @@ db::PendingQuery askStagedFlags(db::Connection& connection);
 StagedFlags takeStagedFlags(db::PendingQuery& read);
 StagedFlags countStagedFlags(db::Connection& connection);
 
+// How many groups (client and scrip, a NULL one included) the staging table holds: the report's lines.
+db::PendingQuery askStagedGroups(db::Connection& connection);
+qint64 takeStagedGroups(db::PendingQuery& read);
+qint64 countStagedGroups(db::Connection& connection);
+
 } // namespace brenvik::process

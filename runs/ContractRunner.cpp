@@ -192,8 +192,9 @@ QString counted(qint64 count, const char* noun) {
 } // namespace
 
 QJsonObject ContractOutcome::figuresJson() const {
-    QJsonObject figures{{"contractsFlagged", contractsFlagged},
-                        {"contractsSkipped", contractsSkipped},
+    // A contract is the group of these tables: the figures have the process run's names.
+    QJsonObject figures{{"groupsFlagged", contractsFlagged},
+                        {"groupsSkipped", contractsSkipped},
                         {"rowsCut", rowsCut},
                         {"statementsSent", qint64(statementsSent)}};
     if (rowsChanged)

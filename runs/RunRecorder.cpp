@@ -95,6 +95,10 @@ RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportP
             deviceOf(matchesFile_));
 }
 
+RunRecorder::~RunRecorder() {
+    report_.reset();
+}
+
 QStringList NotWritten::lines() const {
     return runLog.isEmpty() ? files : files + QStringList{runLog};
 }

@@ -68,6 +68,10 @@ public:
     RunRecorder(RunOrigin origin, session::Engine engine, const ReportPaths& paths,
                 audit::RunReport::Segment segment, const QString& table, const QString& fromDate,
                 const QString& toDate);
+    // The report's lines end before the files they go to.
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
     // Null when no file was asked for or none could be opened.
     audit::RunReport* report() { return report_.get(); }
     // Puts the files in place, then appends the line; returns what could not be written.

@@ -1,25 +1,31 @@
 #include "util/OrderedWorker.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace brenvik::util {
 
 OrderedWorker::OrderedWorker(std::size_t capacity)
     : capacity_(capacity)
-    , batch_(std::max<std::size_t>(1, capacity / 16))
-    , thread_([this] { work(); }) {}
+    , batch_(std::max<std::size_t>(1, capacity / 16)) {
+    thread_ = std::jthread([this](const std::stop_token& stop) { work(stop); });
+}
 
-OrderedWorker::~OrderedWorker() {
+void OrderedWorker::join() {
+    if (!thread_.joinable())
+        return;
     {
         const std::lock_guard lock(mutex_);
-        stopping_ = true;
+        joined_ = true;
     }
-    given_.notify_one();
+    thread_.request_stop(); // wakes the wait in work()
     thread_.join();
 }
 
 void OrderedWorker::give(std::function<void()> task, std::size_t weight) {
     std::unique_lock lock(mutex_);
+    if (joined_)
+        throw std::logic_error("a task given to a worker already joined");
     const auto fits = [this, weight] { return heldWeight_ == 0 || heldWeight_ + weight <= capacity_; };
     if (!fits()) {
         // Less than a batch can wait in front of a heavy task: the thread takes it without waiting for more.
@@ -41,6 +47,8 @@ void OrderedWorker::give(std::function<void()> task, std::size_t weight) {
 
 std::exception_ptr OrderedWorker::drain() {
     std::unique_lock lock(mutex_);
+    if (joined_)
+        return failure_; // join() ran everything there was
     draining_ = true;
     given_.notify_one();
     finished_.wait(lock, [this] { return waiting_.empty() && !running_; });
@@ -49,16 +57,15 @@ std::exception_ptr OrderedWorker::drain() {
 }
 
 // Takes the waiting tasks a batch at a time: this side locks the queue once per batch, not once per task.
-void OrderedWorker::work() {
+void OrderedWorker::work(const std::stop_token& stop) {
     std::vector<Waiting> batch;
     std::unique_lock lock(mutex_);
     while (true) {
-        given_.wait(lock, [this] {
-            return stopping_ ||
-                   (!waiting_.empty() && (draining_ || blockedGivers_ > 0 || waitingWeight_ >= batch_));
+        given_.wait(lock, stop, [this] {
+            return !waiting_.empty() && (draining_ || blockedGivers_ > 0 || waitingWeight_ >= batch_);
         });
         if (waiting_.empty())
-            return; // stopping, and nothing left
+            return; // joined, and nothing left
         // A batch at the most, or one heavier task.
         std::size_t takenWeight = 0;
         while (!waiting_.empty() && (batch.empty() || takenWeight + waiting_.front().weight <= batch_)) {

@@ -17,19 +17,13 @@ std::unique_ptr<Checkpointer> Checkpointer::open(const QString& path) {
 }
 
 Checkpointer::Checkpointer(sqlite3* db)
-    : db_(db)
-    , thread_([this] { copyAsCommitted(); }) {}
+    : db_(db) {}
 
-// A copy under way is finished first: it stops between pages only on an error.
+// A copy under way, or asked for, is finished first: it stops between pages only on an error.
 Checkpointer::~Checkpointer() {
     if (writer_)
         sqlite3_wal_hook(writer_, nullptr, nullptr);
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
+    copies_.join();
     sqlite3_close_v2(db_);
 }
 
@@ -42,27 +36,16 @@ int Checkpointer::committed(void* checkpointer, sqlite3*, const char*, int frame
     if (framesInLog < framesToCopy)
         return SQLITE_OK;
     auto* self = static_cast<Checkpointer*>(checkpointer);
-    {
-        const std::lock_guard lock(self->mutex_);
-        self->logToCopy_ = true;
-    }
-    self->wake_.notify_one();
+    if (!self->copyWaiting_.exchange(true))
+        self->copies_.give([self] { self->copy(); });
     return SQLITE_OK;
 }
 
 // SQLITE_BUSY (another checkpoint under way, or the log in use) and other failures leave the log as it
 // is, whole: the next commit, or the last close, copies it.
-void Checkpointer::copyAsCommitted() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return logToCopy_ || stopping_; });
-        if (stopping_)
-            return;
-        logToCopy_ = false;
-        lock.unlock();
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        lock.lock();
-    }
+void Checkpointer::copy() {
+    copyWaiting_ = false; // a commit from now on asks for the next copy
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 } // namespace brenvik::db::sqlite

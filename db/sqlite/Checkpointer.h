@@ -1,10 +1,10 @@
 #pragma once
 
+#include "util/OrderedWorker.h"
+
 #include <QString>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 struct sqlite3;
 
@@ -31,15 +31,13 @@ public:
 private:
     explicit Checkpointer(sqlite3* db);
     static int committed(void* checkpointer, sqlite3* writer, const char* schema, int framesInLog);
-    void copyAsCommitted();
+    void copy();
 
     sqlite3* db_;
     sqlite3* writer_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool logToCopy_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
+    // At most one copy waits beside the one under way: the commits after it are in the log it copies.
+    std::atomic<bool> copyWaiting_ = false;
+    util::OrderedWorker copies_{2}; // never full: the writer's commit never waits for it
 };
 
 } // namespace brenvik::db::sqlite

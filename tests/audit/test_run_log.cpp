@@ -27,6 +27,8 @@ private slots:
     void readsTheLinesOfEveryVersion_data();
     void readsTheLinesOfEveryVersion();
     void runsListsOldAndNewLinesAlike();
+    void readsTheFiguresOfEveryVersion_data();
+    void readsTheFiguresOfEveryVersion();
 };
 
 namespace {
@@ -78,7 +80,7 @@ void TestRunLog::appendsOneLinePerRun_data() {
     QTest::newRow("process") << process << true << "success"
                              << "01-04-2022"
                              << "30-04-2022"
-                             << "pairsFlagged";
+                             << "groupsFlagged";
     QTest::newRow("process that fails") << process << false << "failed"
                                         << "01-04-2022"
                                         << "30-04-2022"
@@ -87,7 +89,7 @@ void TestRunLog::appendsOneLinePerRun_data() {
         << QStringList{"flag-derivatives", "--table", "DERIVS", "--all"} << true << "success"
         << ""
         << ""
-        << "contractsFlagged";
+        << "groupsFlagged";
     QTest::newRow("flag-derivatives --date")
         << QStringList{"flag-derivatives", "--table", "DERIVS", "--all", "--date", "03-04-2022"} << true
         << "success"
@@ -157,7 +159,7 @@ void TestRunLog::runsListsTheLog() {
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines[0].startsWith("STARTED"));
     QVERIFY(lines[1].contains(" process ") && lines[1].contains(" success "));
-    QVERIFY(lines[2].contains(" flag-derivatives ") && lines[2].contains("contractsFlagged=1"));
+    QVERIFY(lines[2].contains(" flag-derivatives ") && lines[2].contains("groupsFlagged=1"));
 
     const test::BrenvikRun last = test::runBrenvik({"runs", "--last", "1"}, env);
     lines = last.out.split('\n', Qt::SkipEmptyParts);
@@ -323,7 +325,7 @@ void TestRunLog::runsListsOldAndNewLinesAlike() {
     record.fromDate = "01-04-2022";
     record.toDate = "30-04-2022";
     record.outcome = audit::outcomeSuccess;
-    record.figures = {{"pairsMarkedWhole", 2}, {"rowsCut", 1}};
+    record.figures = {{"pairsMarkedWhole", 2}, {"rowsCut", 1}}; // as the version before this one wrote it
     file.write(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact) + '\n');
     file.close();
 
@@ -333,9 +335,31 @@ void TestRunLog::runsListsOldAndNewLinesAlike() {
     QCOMPARE(lines.size(), 3);
     for (const QString& line : lines.mid(1)) {
         QVERIFY2(line.contains(" 01-04-2022 to 30-04-2022 "), qPrintable(line));
-        QVERIFY2(line.endsWith("pairsMarkedWhole=2 rowsCut=1"), qPrintable(line));
+        QVERIFY2(line.endsWith("groupsMarkedWhole=2 rowsCut=1"), qPrintable(line));
     }
     QCOMPARE(run.err, QString());
+}
+
+void TestRunLog::readsTheFiguresOfEveryVersion_data() {
+    QTest::addColumn<QByteArray>("figures");
+    QTest::addColumn<QByteArray>("read");
+    QTest::newRow("now") << QByteArray(R"({"groupsFlagged":3,"groupsListed":4,"rowsCut":1})")
+                         << QByteArray(R"({"groupsFlagged":3,"groupsListed":4,"rowsCut":1})");
+    QTest::newRow("pairs of process")
+        << QByteArray(R"({"pairsMarkedWhole":2,"pairsListed":4,"pairsFlagged":3,"pairsSkipped":1})")
+        << QByteArray(R"({"groupsMarkedWhole":2,"groupsListed":4,"groupsFlagged":3,"groupsSkipped":1})");
+    QTest::newRow("pairs marked, before that")
+        << QByteArray(R"({"pairsMarked":2})") << QByteArray(R"({"groupsMarkedWhole":2})");
+    QTest::newRow("contracts") << QByteArray(R"({"contractsFlagged":3,"contractsSkipped":0,"rowsCut":2})")
+                               << QByteArray(R"({"groupsFlagged":3,"groupsSkipped":0,"rowsCut":2})");
+}
+
+void TestRunLog::readsTheFiguresOfEveryVersion() {
+    QFETCH(QByteArray, figures);
+    QFETCH(QByteArray, read);
+    const audit::RunRecord record = audit::RunRecord::fromJson(
+        QJsonDocument::fromJson(R"({"command":"process","figures":)" + figures + "}").object());
+    QCOMPARE(record.figures, QJsonDocument::fromJson(read).object());
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)

@@ -149,7 +149,7 @@ void TestVerify::commandExitsOneOnADifference() {
     const QString before = database.scalar("SELECT COUNT(*) || '/' || SUM(TRN_QTY) FROM SYSADM.TRN_JDFLAG2");
     test::BrenvikRun run = test::runBrenvik({"verify", "--data-source", database.path()});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.out.contains("Checked 6 pairs and 19 rows of SYSADM.TRN_JDFLAG2."), qPrintable(run.out));
+    QVERIFY2(run.out.contains("Checked 6 groups and 19 rows of SYSADM.TRN_JDFLAG2."), qPrintable(run.out));
 
     database.run({"UPDATE SYSADM.TRN_JDFLAG2 SET JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"});
     run = test::runBrenvik({"verify", "--data-source", database.path()});

@@ -65,9 +65,9 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(object.value("command").toString(), "flag-derivatives");
         QCOMPARE(object.value("table").toString(), "DERIV");
-        QCOMPARE(object.value("contractsFlagged").toInt(), 1);
+        QCOMPARE(object.value("groupsFlagged").toInt(), 1);
         QCOMPARE(object.value("rowsCut").toInt(), 1);
-        QCOMPARE(object.value("contractsSkipped").toInt(), 0);
+        QCOMPARE(object.value("groupsSkipped").toInt(), 0);
         QCOMPARE(object.value("rowsChanged").toInt(), 3);
         QCOMPARE(object.value("dataSource").toString(), database.path());
         QCOMPARE(object.value("engine").toString(), "described");
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("engine").toString(), "bulk");
-        QCOMPARE(object.value("contractsFlagged").toInt(), 1);
+        QCOMPARE(object.value("groupsFlagged").toInt(), 1);
         QCOMPARE(object.value("rowsCut").toInt(), 1);
         QVERIFY(!object.contains("rowsChanged"));
         QCOMPARE(object.value("message").toString(),

@@ -30,14 +30,6 @@ QStringList processArgs(const test::TestDatabase& database) {
     return {"process", "--data-source", database.path(), "--from", "01-04-2022", "--to", "30-04-2022"};
 }
 
-QMap<QString, QString> textSummary(const QString& out) {
-    QMap<QString, QString> summary;
-    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
-        if (line.contains(": "))
-            summary.insert(line.section(": ", 0, 0).trimmed(), line.section(": ", 1).trimmed());
-    return summary;
-}
-
 } // namespace
 
 class TestProcessSummary : public QObject {
@@ -49,10 +41,12 @@ private slots:
         buildTrades(database);
         const test::BrenvikRun run = test::runBrenvik(processArgs(database));
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QMap<QString, QString> summary = textSummary(run.out);
+        const QMap<QString, QString> summary = test::textSummary(run.out);
         QCOMPARE(summary.value("Trades not taken, client missing from partymst"), "2");
         QCOMPARE(summary.value("Trades not taken, fund flag not 'Y'"), "2");
-        QCOMPARE(summary.value("Pairs listed"), "1"); // A1/ZS; B2/CR is brokerage type 'NN', staged flagged
+        QCOMPARE(summary.value("Groups listed"), "1"); // A1/ZS; B2/CR is brokerage type 'NN', staged flagged
+        QCOMPARE(summary.value("Groups of type 'NN' only"), "1");
+        QCOMPARE(summary.value("Groups in the table"), "2");
         QVERIFY(run.out.endsWith("Brokerage Flag Successfully Updated\n"));
     }
 
@@ -70,7 +64,7 @@ private slots:
         const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
 
-        QMap<QString, QString> summary = textSummary(text.out);
+        QMap<QString, QString> summary = test::textSummary(text.out);
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
         // A first run: no archive of its to-date to replace, and so no time it was written.
@@ -79,10 +73,12 @@ private slots:
         QVERIFY(object.value("archiveReplacedWritten").isNull());
         QVERIFY(!object.contains("dryRun"));
         const QMap<QString, QString> keyOf{
-            {"Pairs marked whole 'DL' (sum zero)", "pairsMarkedWhole"},
-            {"Pairs listed", "pairsListed"},
-            {"Pairs flagged", "pairsFlagged"},
-            {"Pairs skipped (NULL client code or scrip)", "pairsSkipped"},
+            {"Groups in the table", "groupsInTable"},
+            {"Groups marked whole 'DL' (sum zero)", "groupsMarkedWhole"},
+            {"Groups of type 'NN' only", "groupsNNOnly"},
+            {"Groups listed", "groupsListed"},
+            {"Groups flagged", "groupsFlagged"},
+            {"Groups skipped (NULL client code or scrip)", "groupsSkipped"},
             {"Rows flagged 'DL'", "rowsDL"},
             {"Rows flagged 'SP'", "rowsSP"},
             {"Rows flagged 'NN'", "rowsNN"},
@@ -117,7 +113,7 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         QCOMPARE(object.value("engine").toString(), "bulk");
-        QCOMPARE(object.value("pairsFlagged").toInt(), 1);
+        QCOMPARE(object.value("groupsFlagged").toInt(), 1);
         QCOMPARE(object.value("tradesClientNotInPartymst").toInt(), 2);
     }
 };

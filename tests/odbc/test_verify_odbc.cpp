@@ -104,7 +104,7 @@ private slots:
         const test::BrenvikRun run = verifyCommand();
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
         QCOMPARE(run.out,
-                 QStringLiteral("Checked 6 pairs and 19 rows of SYSADM.TRN_JDFLAG2.\nAll checks hold.\n"));
+                 QStringLiteral("Checked 6 groups and 19 rows of SYSADM.TRN_JDFLAG2.\nAll checks hold.\n"));
     }
 
     // Thousands of trades at rates with fractions, flagged in every segment.

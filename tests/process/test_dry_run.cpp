@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(filesState(path), before);
         QVERIFY(!QFile::exists(path + "-journal"));
         // Worked out whole: every pair flagged, in files as a real run writes them.
-        QVERIFY2(dry.out.contains(QRegularExpression("Pairs flagged: +990\n")), qPrintable(dry.out));
+        QVERIFY2(dry.out.contains(QRegularExpression("Groups flagged: +990\n")), qPrintable(dry.out));
         QVERIFY(contents(book.file("r.csv")).count('\n') > 900);
         QVERIFY(contents(book.file("m.csv")).count('\n') > 100);
     }

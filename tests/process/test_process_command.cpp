@@ -68,8 +68,8 @@ void TestProcessCommand::runsAndPrintsTheSummary() {
     QMap<QString, QString> summary;
     for (const QString& line : lines)
         summary.insert(line.section(':', 0, 0).trimmed(), line.section(':', 1).trimmed());
-    QCOMPARE(summary.value("Pairs flagged"), "2");
-    QCOMPARE(summary.value("Pairs skipped (NULL client code or scrip)"), "0");
+    QCOMPARE(summary.value("Groups flagged"), "2");
+    QCOMPARE(summary.value("Groups skipped (NULL client code or scrip)"), "0");
     QCOMPARE(summary.value("Rows flagged 'DL'"), "5"); // A1/ZS 2, B2/CR 3
     QCOMPARE(summary.value("Rows flagged 'SP'"), "2"); // A1/OS's 'DL' buy, B2/CR's remainder
     QCOMPARE(summary.value("Rows flagged 'NN'"), "1");

@@ -111,6 +111,8 @@ const QString fundFlagNotY = "SELECT COUNT(*) FROM SYSADM.trnmast WHERE TRN_DATE
                              "TO_DATE('01-04-2022','DD-MM-YYYY') AND TRN_DATE <= "
                              "TO_DATE('30-04-2022','DD-MM-YYYY') AND (fund_flag IS NULL OR fund_flag <> 'Y')";
 const QString flagCounts = "select JDFLAG1, count(*) from SYSADM.TRN_JDFLAG2 group by JDFLAG1";
+const QString groupCount =
+    "select count(*) from (select distinct TRN_CLIENTCD, TRN_SCRIP from SYSADM.TRN_JDFLAG2)";
 
 } // namespace
 
@@ -132,6 +134,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                                                                     markPair,
                                                                     pairList,
                                                                     flagCounts,
+                                                                    groupCount,
                                                                     probe("TRN_JDFLAG2_30042022"),
                                                                     archive};
     QTest::newRow("after an earlier run: every table replaced")
@@ -151,6 +154,7 @@ void TestProcessStatements::sendsTheDocumentedTexts_data() {
                        markPair,
                        pairList,
                        flagCounts,
+                       groupCount,
                        probe("TRN_JDFLAG2_30042022"),
                        archiveRows,
                        dropArchive,

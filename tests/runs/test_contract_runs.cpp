@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(summary["dataSource"].toString(), database.path());
 
         const QJsonObject figures = line["figures"].toObject();
-        QCOMPARE(figures["contractsFlagged"].toInt(), flagged);
+        QCOMPARE(figures["groupsFlagged"].toInt(), flagged);
         QCOMPARE(figures["rowsCut"].toInt(), cut);
         QCOMPARE(figures.contains("rowsChanged"), rowsChanged);
         QVERIFY(figures["statementsSent"].toInt() > 0);
@@ -111,7 +111,7 @@ private slots:
         QVERIFY2(line["message"].toString().contains("sysdbsequence", Qt::CaseInsensitive),
                  qPrintable(line["message"].toString()));
         QVERIFY2(run.err.contains(line["message"].toString()), qPrintable(run.err));
-        QCOMPARE(line["figures"].toObject()["contractsFlagged"].toInt(), 0);
+        QCOMPARE(line["figures"].toObject()["groupsFlagged"].toInt(), 0);
     }
 
 private:

@@ -98,7 +98,7 @@ private slots:
 
         const QJsonObject figures = fromCommand["figures"].toObject();
         QCOMPARE(fromWindow["figures"].toObject(), figures);
-        QCOMPARE(figures["pairsFlagged"].toInt(), 3);
+        QCOMPARE(figures["groupsFlagged"].toInt(), 3);
         QVERIFY(figures["rowsSP"].toInt() > 0);
         // The JSON summary has every figure of the log line, under the same name.
         for (auto figure = figures.begin(); figure != figures.end(); ++figure)

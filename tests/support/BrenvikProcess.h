@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,16 @@ struct BrenvikRun {
     QByteArray terminal;
     bool crashed = false; // ended by a signal, as by Qt's abort
 };
+
+// The "Label: value" lines of a text summary, by label.
+inline QMap<QString, QString> textSummary(const QString& out) {
+    QMap<QString, QString> summary;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+        if (line.contains(QStringLiteral(": ")))
+            summary.insert(line.section(QStringLiteral(": "), 0, 0).trimmed(),
+                           line.section(QStringLiteral(": "), 1).trimmed());
+    return summary;
+}
 
 // Runs brenvik in a session of its own, so that it has no terminal to ask on, with the given environment.
 BrenvikRun runBrenvik(const QStringList& args,

@@ -56,8 +56,9 @@ private slots:
         const QLabel* summary = fixture.window.runSummary();
         QVERIFY(summary->isVisible());
         QVERIFY(!fixture.window.progressBar()->isVisible());
-        QCOMPARE(summary->text(), "Pairs flagged 2, whole 'DL' 0, skipped 0; rows cut 1\n"
-                                  "Trades not taken: client missing from partymst 1, fund flag not 'Y' 1");
+        QCOMPARE(summary->text(),
+                 "Groups flagged 2, whole 'DL' 0, skipped 0; rows cut 1\n"
+                 "Trades not taken: client missing from partymst 1, fund flag not 'Y' 1");
         QVERIFY(summary->toolTip().contains("Trades not taken, client missing from partymst: 1"));
         QVERIFY(summary->toolTip().contains("Archive table:          SYSADM.TRN_JDFLAG2_30042022"));
 

@@ -1,5 +1,6 @@
-// The report's line thread: tasks run in the order given, whatever they weigh, and the one who gives
-// waits only for room, never for ever.
+// The tool's one worker thread (the report's lines, the reads beside a run, the checkpoints): tasks run in
+// the order given, whatever they weigh, the one who gives waits only for room, never for ever, and the
+// owner's join() runs what waits before the thread ends.
 #include "util/OrderedWorker.h"
 
 #include <QScopeGuard>
@@ -125,6 +126,41 @@ private slots:
             QCOMPARE(QByteArray(error.what()), QByteArray("disk full"));
         }
         QCOMPARE(ranAfter.load(), 0);
+    }
+
+    // join() runs every task still waiting, however little waits (less than a batch does not wake the
+    // thread by itself), and ends the thread: a task given after it is refused rather than lost, and
+    // drain() still tells the failure that ended the work.
+    void joinRunsWhatWaitsThenRefusesMore_data() {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("tasks");
+        QTest::addColumn<int>("failing"); // the task that throws, or -1
+        QTest::newRow("less than a batch waiting") << 4096 << 3 << -1;
+        QTest::newRow("many batches") << 64 << 500 << -1;
+        QTest::newRow("a failure among them") << 64 << 100 << 40;
+        QTest::newRow("one at a time") << 1 << 20 << -1;
+    }
+    void joinRunsWhatWaitsThenRefusesMore() {
+        QFETCH(int, capacity);
+        QFETCH(int, tasks);
+        QFETCH(int, failing);
+        std::vector<int> ran; // written by the worker's thread only, read once it is joined
+        util::OrderedWorker worker(static_cast<std::size_t>(capacity));
+        for (int task = 0; task < tasks; ++task)
+            worker.give([&ran, task, failing] {
+                if (task == failing)
+                    throw std::runtime_error("disk full");
+                ran.push_back(task);
+            });
+        worker.join();
+        const int expected = failing < 0 ? tasks : failing;
+        QCOMPARE(int(ran.size()), expected);
+        for (int task = 0; task < expected; ++task)
+            QCOMPARE(ran[std::size_t(task)], task);
+        QCOMPARE(worker.drain() != nullptr, failing >= 0);
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, worker.give([&ran] { ran.push_back(-1); }));
+        worker.join(); // once more: nothing to end
+        QCOMPARE(int(ran.size()), expected);
     }
 };
 
