@@ -137,8 +137,8 @@ RunTimer::RunTimer(RunRecord record)
     clock_.start();
 }
 
-std::optional<QString> RunTimer::finish(const QString& outcome, const QJsonObject& figures,
-                                        const QString& message, const QString& path) {
+util::Problem RunTimer::finish(const QString& outcome, const QJsonObject& figures, const QString& message,
+                               const QString& path) {
     record_.ended = QDateTime::currentDateTimeUtc();
     record_.durationMs = clock_.elapsed();
     record_.outcome = outcome;
@@ -175,7 +175,7 @@ QString osUserName() {
     return qEnvironmentVariable("USER");
 }
 
-std::optional<QString> appendRun(const RunRecord& record, const QString& path) {
+util::Problem appendRun(const RunRecord& record, const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder %1").arg(folder);

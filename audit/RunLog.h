@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Problem.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -58,7 +60,7 @@ QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable,
                          const QString& path = runLogPath());
 
 // Appends the record as one JSON line, creating the folder when missing. Returns why it could not.
-std::optional<QString> appendRun(const RunRecord& record, const QString& path = runLogPath());
+util::Problem appendRun(const RunRecord& record, const QString& path = runLogPath());
 
 // Calls 'each' with every record of the log, oldest first, reading it a line at a time. Returns the number
 // of lines that are not a record (a line cut short by a crash; one longer than any record); a record that
@@ -80,8 +82,8 @@ public:
     // The record's who, what and where; the times, the OS user and the outcome are filled in here.
     explicit RunTimer(RunRecord record);
     // Returns why the record could not be appended.
-    std::optional<QString> finish(const QString& outcome, const QJsonObject& figures,
-                                  const QString& message = {}, const QString& path = runLogPath());
+    util::Problem finish(const QString& outcome, const QJsonObject& figures, const QString& message = {},
+                         const QString& path = runLogPath());
     const RunRecord& record() const { return record_; }
 
 private:

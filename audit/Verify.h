@@ -17,9 +17,10 @@ struct Difference {
     QString row;      // the row within it, empty for the group as a whole
     QString expected; // what the snapshot and the rules give
     QString found;    // what the table holds
+    QString rows;     // the rows of the table it concerns: "rowid 7", "rowids 7, 9, trn_slno 12"; or empty
 };
 
-// "check: group, row: expected E, found F", the row left out when it is empty.
+// "check: group, row: expected E, found F (rows)", the row and the rows left out when they are empty.
 QString differenceText(const Difference& difference);
 
 struct VerifyReport {

@@ -57,7 +57,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
     ReportFiles::addOptions(parser);
 }
 
-std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
+util::Problem checkContractOptions(const QCommandLineParser& parser, bool all) {
     if (parser.value(QStringLiteral("data-source")).isEmpty())
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))

@@ -9,6 +9,7 @@
 #include "runs/RunRecorder.h"
 #include "session/RunLock.h"
 #include "util/Printable.h"
+#include "util/Problem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,7 +74,7 @@ struct NeededTable {
 };
 
 // "no Process run on this database: SYSADM.TRN_JDFLAG2 does not exist", for the first one missing.
-std::optional<QString> missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
+util::Problem missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
     const QString schema = QString::fromLatin1(flagging::names::schema);
     for (const NeededTable& table : tables)
         if (!process::TableExists(connection, table.name, schema))
@@ -172,6 +173,7 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
                                        {"row", d.row},
                                        {"expected", d.expected},
                                        {"found", d.found},
+                                       {"rows", d.rows},
                                        {"text", audit::differenceText(d)}});
     if (outcome.report) {
         const audit::VerifyReport& report = *outcome.report;
@@ -192,13 +194,13 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
     const bool contracts = parser.isSet(QStringLiteral("table"));
     try {
-        CommandConnection opened = connect(parser);
+        CommandConnection opened = connect(parser, true);
         // Refused as a second run is while a run works on the file; held to the end of the check, so that
         // no run changes the table between its reads.
         const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
         const audit::ReadOnlyReads readOnly(*opened.connection);
         const QString table = parser.value(QStringLiteral("table"));
-        const std::optional<QString> missing =
+        const util::Problem missing =
             contracts ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
                       : missingTable(*opened.connection, cashTables());
         if (missing) {

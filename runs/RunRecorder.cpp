@@ -106,7 +106,7 @@ QStringList NotWritten::lines() const {
 NotWritten RunRecorder::finish(Ending ending, const QJsonObject& figures, const QString& failure) {
     NotWritten problems;
     // The lines still being written first; a file whose rows could not be read is not put in place.
-    std::optional<QString> unwhole = report_ ? report_->finish() : std::nullopt;
+    util::Problem unwhole = report_ ? report_->finish() : util::Problem();
     // Nor is the file of a run that did not end whole: a file under the name is always a whole run's. A
     // stop cuts the report's reads beside the run too: the stop is the reason.
     if ((!unwhole && ending != Ending::Finished) || ending == Ending::Stopped)

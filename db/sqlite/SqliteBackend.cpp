@@ -288,9 +288,15 @@ std::unique_ptr<Backend> openToRead(const QString& path) {
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
     // Before the open, which makes a log where there is none.
     const bool logWasThere = hasLog(path);
-    // Read-write, so that on close it can remove the empty log it made; no statement may write.
-    OpenedHandle handle =
-        openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    // Where there is no log, a connection that may write (its statements refused by query_only) removes on
+    // close the empty log that reading a file in WAL mode makes. Where there is one, or where nothing
+    // beside the file can be written, SQLite's read-only flag.
+    const bool writable =
+        QFileInfo(path).isWritable() && QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    OpenedHandle handle = logWasThere || !writable
+                              ? openReadOnly(path)
+                              : openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                           Existing::MustBeDatabase, Role::Reader);
     leaveLogAsFound(handle.db, logWasThere);
     auto books = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Reader);
     books->execute(QStringLiteral("PRAGMA query_only=1"));
