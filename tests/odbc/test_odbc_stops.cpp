@@ -4,6 +4,7 @@
 // them. The long statement is a read of a view that sleeps: it stands for a large book, and it would run
 // for two minutes if the stop did not cut it.
 #include "support/BackendUnderTest.h"
+#include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
 #include <QTest>
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
         piped.finish();
         QCOMPARE(run.state(), QProcess::NotRunning);
-        const QString err = QString::fromUtf8(run.readAllStandardError());
+        const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
         QCOMPARE(err, "brenvik: stopped while " + where + ": no archive table was written\n");

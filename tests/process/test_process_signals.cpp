@@ -3,7 +3,6 @@
 #include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
-#include "support/LogLines.h"
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -192,7 +191,7 @@ void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot() {
     QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
     piped.finish();
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = QString::fromUtf8(run.readAllStandardError());
+    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
 
@@ -211,5 +210,4 @@ void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot() {
 }
 
 QTEST_GUILESS_MAIN(TestProcessSignals)
-#include "support/LogLines.h"
 #include "test_process_signals.moc"
