@@ -90,6 +90,10 @@ QJsonObject RunRecord::toJson() const {
                        {"durationMs", durationMs}};
     if (!message.isEmpty())
         object.insert(QStringLiteral("message"), message);
+    if (!table.isEmpty())
+        object.insert(QStringLiteral("table"), table);
+    if (!tradeDate.isEmpty())
+        object.insert(QStringLiteral("tradeDate"), tradeDate);
     if (dryRun)
         object.insert(QStringLiteral("dryRun"), true);
     if (!runId.isEmpty())
@@ -111,6 +115,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.fromDate = object.value("from").toString();
         record.toDate = object.value("to").toString();
     }
+    record.table = object.value("table").toString();
+    record.tradeDate = object.value("tradeDate").toString();
     record.engine = object.value("engine").toString();
     record.outcome = object.value("outcome").toString();
     record.message = object.value("message").toString();
@@ -253,12 +259,15 @@ std::optional<int> forEachRun(const QString& path, const std::function<void(RunR
     return unreadable;
 }
 
-std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast) {
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast,
+                                       const std::function<bool(const RunRecord&)>& keep) {
     RunLogContents contents;
     std::deque<RunRecord> kept;
     const std::optional<int> unreadable = forEachRun(
         path,
         [&](RunRecord&& record) {
+            if (keep && !keep(record))
+                return;
             kept.push_back(std::move(record));
             if (keepLast > 0 && kept.size() > keepLast)
                 kept.pop_front();
@@ -322,11 +331,16 @@ QString RunsTable::joined(const QStringList& cells) const {
     QString line;
     for (qsizetype i = 0; i < cells.size(); ++i)
         line += i + 1 < cells.size() ? cells[i].leftJustified(widths_[i] + 2) : cells[i];
-    return line.trimmed() + QLatin1Char('\n');
+    line = line.trimmed();
+    // One column short of the width, as a line that fills it takes the cursor onto the next.
+    if (columns_ > 1 && line.size() > columns_ - 1)
+        line = line.left(columns_ - 2) + QChar(0x2026);
+    return line + QLatin1Char('\n');
 }
 
-QString runsTable(const std::vector<RunRecord>& records) {
+QString runsTable(const std::vector<RunRecord>& records, int columns) {
     RunsTable table;
+    table.fitTo(columns);
     for (const RunRecord& record : records)
         table.measure(record);
     QString text = table.header();

@@ -24,6 +24,8 @@ struct RunRecord {
     QString command;     // "process", "flag-derivatives", "window process", ...
     QString fromDate;    // the run's dates as its report has them: the period, a contract run's trade date
     QString toDate;      // (from and to alike) or its report tag's dates; empty where none was given
+    QString table;       // a contract run's table, without its schema; empty for a Process run
+    QString tradeDate;   // a contract run of one trade date (--date), DD-MM-YYYY; empty otherwise
     QString engine;      // the engine that flagged
     QString outcome;     // success, stopped or failed
     QString message;     // a failure's message; empty otherwise
@@ -77,7 +79,9 @@ struct RunLogContents {
     int unreadableLines = 0;        // lines that are not a run record
 };
 // The records of the log, or only its last 'keepLast' ones (all when 0): no more than those are held.
-std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast = 0);
+// Only the records 'keep' accepts, where it is given.
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast = 0,
+                                       const std::function<bool(const RunRecord&)>& keep = {});
 
 // Times one run: started when built, the record appended by finish().
 class RunTimer {
@@ -88,6 +92,8 @@ public:
     util::Problem finish(const QString& outcome, const QJsonObject& figures, const QString& message = {},
                          const QString& path = runLogPath());
     const RunRecord& record() const { return record_; }
+    // Adds to the record's who, what and where before it is appended.
+    void describe(const std::function<void(RunRecord&)>& add) { add(record_); }
 
 private:
     RunRecord record_;
@@ -102,12 +108,15 @@ public:
     void measure(const RunRecord& record);
     QString header() const;
     QString line(const RunRecord& record) const;
+    // Each line cut to fit a terminal this many columns wide, its end marked; 0: lines whole.
+    void fitTo(int columns) { columns_ = columns; }
 
 private:
     QString joined(const QStringList& cells) const;
     std::vector<qsizetype> widths_;
+    int columns_ = 0;
 };
 
-QString runsTable(const std::vector<RunRecord>& records);
+QString runsTable(const std::vector<RunRecord>& records, int columns = 0);
 
 } // namespace brenvik::audit

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/VerifyHistory.h"
 #include "db/Quoting.h"
 #include "flagging/Names.h"
 #include "process/TableExists.h"
@@ -44,6 +45,7 @@ struct Check {
 };
 
 const std::vector<Check> cashChecks{
+    {"archive", "after a run that reached its end, the staging table holds the rows of its archive table"},
     {"quantity", "the quantity per client, scrip, trade date and side equals the snapshot's"},
     {"half-flagged", "no pair has some legs flagged and others not"},
     {"unflagged", "no leg is unflagged after a run that reached its end"},
@@ -107,7 +109,7 @@ void printText(const Outcome& outcome) {
     if (!report.note.isEmpty())
         out << util::printableMessage(report.note) << "\n";
     for (const QString& line : report.notChecked)
-        out << "Not checked: " << util::printableMessage(line) << "\n";
+        out << util::printableMessage(line) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -191,7 +193,8 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 
 // Connects, takes the run lock, and checks; a failure or a missing table leaves the outcome without a
 // report.
-void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
+void check(const QCommandLineParser& parser, const QString& dataSource, Outcome& outcome,
+           ProgressObserver& progress) {
     const bool contracts = parser.isSet(QStringLiteral("table"));
     try {
         CommandConnection opened = connect(parser, true);
@@ -208,8 +211,10 @@ void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver&
             outcome.failure = *missing;
             return;
         }
-        outcome.report = contracts ? audit::verifyContractTable(*opened.connection, table, {}, &progress)
-                                   : audit::verifyCashStaging(*opened.connection, &progress);
+        outcome.report =
+            contracts ? audit::verifyContractTable(*opened.connection, table,
+                                                   contractHistory(dataSource, table), &progress)
+                      : audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
         outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
     } catch (const db::DbError& error) {
         outcome.report.reset();
@@ -263,7 +268,7 @@ int runVerifyCommand(const QStringList& args) {
 
     ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Pairs"),
                               stderrProgress(parser));
-    check(parser, outcome, progress);
+    check(parser, dataSource, outcome, progress);
     if (outcome.report)
         progress.line.finish();
     else
