@@ -187,6 +187,7 @@ private slots:
                                     "--report", dir.filePath("r.csv"), "--matches", dir.filePath("m.csv")} +
                             engineArgs},
             {"verify", {"verify"}},
+            {"verify --archive", {"verify", "--archive", "31-05-2022"}},
             {"flag-derivatives --all",
              QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--quiet", "--report",
                          dir.filePath("rd.csv"), "--matches", dir.filePath("md.csv")} +
