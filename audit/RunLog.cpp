@@ -23,6 +23,8 @@ QString timeText(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+} // namespace
+
 QString durationText(qint64 ms) {
     const qint64 seconds = ms / 1000;
     if (seconds >= 3600)
@@ -33,6 +35,8 @@ QString durationText(qint64 ms) {
         return QStringLiteral("%1m%2s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1.%2s").arg(seconds).arg((ms % 1000) / 100);
 }
+
+namespace {
 
 // "legsCut=3 groupsFlagged=12", by name.
 QString figuresText(const QJsonObject& figures) {

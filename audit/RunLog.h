@@ -47,6 +47,9 @@ inline constexpr char outcomeSuccess[] = "success";
 inline constexpr char outcomeStopped[] = "stopped";
 inline constexpr char outcomeFailed[] = "failed";
 
+// "0.4s", "2m05s", "1h02m".
+QString durationText(qint64 ms);
+
 // $XDG_STATE_HOME/brenvik/runs.jsonl, or ~/.local/state/brenvik/runs.jsonl when XDG_STATE_HOME is unset
 // or not an absolute path.
 QString runLogPath();

@@ -310,9 +310,12 @@ std::unique_ptr<Backend> openPreview(const QString& path, const QString& booksPa
         Existing::New, Role::Writer);
     attachBooksTo(handle, booksPath);
     auto preview = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Writer, booksPath);
-    // The sequences go on from where the books' stand.
-    if (booksPath.isEmpty())
+    // The sequences go on from where the books' stand; a server's are not read (their next number cannot
+    // be read without taking it), and start at 1.
+    if (booksPath.isEmpty()) {
+        preview->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
         return preview;
+    }
     const ResultSet found =
         preview->query(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = '%2'")
                            .arg(QLatin1String(booksSchema), QLatin1String(sequenceTable)));
