@@ -1,3 +1,4 @@
+#include "audit/CashRunEnd.h"
 #include "audit/GroupedRows.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
@@ -6,8 +7,6 @@
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
 #include "flagging/Segment.h"
-#include "process/RunDates.h"
-#include "process/TableExists.h"
 
 #include <map>
 #include <set>
@@ -152,18 +151,6 @@ Row stagedRow(const std::vector<db::Value>& r) {
     return row;
 }
 
-// The tag every staged row carries; the archive table of its to-date is written only by a run that ended.
-bool runCompleted(db::Connection& connection, const QString& tag, std::size_t stagedRows) {
-    const QString toDate = tag.right(10);
-    if (!process::isRunDate(toDate))
-        return false;
-    const QString archive = process::archiveTableName(toDate);
-    if (!process::TableExists(connection, archive, QString::fromLatin1(flagging::names::schema)))
-        return false;
-    const db::ResultSet count = connection.query(QStringLiteral("select count(*) from SYSADM.") + archive);
-    return count.field(0).toNumber() == stagedRows;
-}
-
 // A pair's rows against what the replay of its staging gives (none: the pair was never staged). Its
 // remainder rows' differences go to 'remainders', reported after every pair's others.
 void checkPair(const QString& pair, const std::vector<Row>& table, const StagedPair* staging, bool complete,
@@ -222,7 +209,8 @@ StagedPair stagingOf(const std::vector<Row>& table, bool nullKey) {
 
 } // namespace
 
-VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress) {
+VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history,
+                               VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString staging = QString::fromLatin1(flagging::names::stagingTable);
@@ -231,11 +219,11 @@ VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progr
         const QString tag = tags.isEOF() ? QString() : tags.field(0).toText();
         const std::size_t stagedRows = static_cast<std::size_t>(
             connection.query(QStringLiteral("select count(*) from SYSADM.TRN_JDFLAG2")).field(0).toNumber());
-        const bool complete = runCompleted(connection, tag, stagedRows);
-        if (!complete)
-            report.note =
-                QStringLiteral("No archive table of this run: it did not reach its end, so pairs left "
-                               "wholly unflagged were not checked.");
+        const CashRunEnd end = cashRunEnd(connection, tag, stagedRows, history);
+        const bool complete = end.reached;
+        report.note = end.note;
+        if (end.difference)
+            report.differences.push_back(*end.difference);
         const std::set<QString> shared = rows::sharedSerials(connection, staging, QStringLiteral("TRN_SLNO"),
                                                              QStringLiteral(" and TRN_SLNO <> 0"));
 

@@ -1,3 +1,4 @@
+#include "audit/FlaggedAlone.h"
 #include "audit/GroupedRows.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
@@ -176,7 +177,7 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
 } // namespace
 
 VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
-                                 const ContractHistory& /*history*/, VerifyProgress* progress) {
+                                 const ContractHistory& history, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString& name = db::requireTableName(table);
@@ -194,6 +195,7 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
         std::vector<Row> rows;
         std::vector<const Row*> found, legs;
         std::size_t unflagged = 0, nullKeys = 0;
+        rows::UncheckedDates unchecked;
         while (contracts.next(group, size)) {
             counter.next();
             bool nullKey = false;
@@ -225,10 +227,14 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
                 continue;
             }
             rows::checkFlaggedTogether(contract, legs, false, report.differences);
-            rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
+            rows::checkByHistory(
+                contract, found, history,
+                [&cutRows](const std::vector<const Row*>& walked) { return replayContract(walked, cutRows); },
+                report.differences, unchecked);
         }
         counter.finish();
         report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
+        report.notChecked = rows::uncheckedLines(name, unchecked);
         report.note =
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")
                 .arg(unflagged)

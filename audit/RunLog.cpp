@@ -90,6 +90,10 @@ QJsonObject RunRecord::toJson() const {
                        {"durationMs", durationMs}};
     if (!message.isEmpty())
         object.insert(QStringLiteral("message"), message);
+    if (!table.isEmpty())
+        object.insert(QStringLiteral("table"), table);
+    if (!tradeDate.isEmpty())
+        object.insert(QStringLiteral("tradeDate"), tradeDate);
     if (dryRun)
         object.insert(QStringLiteral("dryRun"), true);
     if (!runId.isEmpty())
@@ -111,6 +115,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.fromDate = object.value("from").toString();
         record.toDate = object.value("to").toString();
     }
+    record.table = object.value("table").toString();
+    record.tradeDate = object.value("tradeDate").toString();
     record.engine = object.value("engine").toString();
     record.outcome = object.value("outcome").toString();
     record.message = object.value("message").toString();

@@ -24,6 +24,8 @@ struct RunRecord {
     QString command;     // "process", "flag-derivatives", "window process", ...
     QString fromDate;    // the run's dates as its report has them: the period, a contract run's trade date
     QString toDate;      // (from and to alike) or its report tag's dates; empty where none was given
+    QString table;       // a contract run's table, without its schema; empty for a Process run
+    QString tradeDate;   // a contract run of one trade date (--date), DD-MM-YYYY; empty otherwise
     QString engine;      // the engine that flagged
     QString outcome;     // success, stopped or failed
     QString message;     // a failure's message; empty otherwise
@@ -88,6 +90,8 @@ public:
     util::Problem finish(const QString& outcome, const QJsonObject& figures, const QString& message = {},
                          const QString& path = runLogPath());
     const RunRecord& record() const { return record_; }
+    // Adds to the record's who, what and where before it is appended.
+    void describe(const std::function<void(RunRecord&)>& add) { add(record_); }
 
 private:
     RunRecord record_;

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/VerifyHistory.h"
 #include "db/Quoting.h"
 #include "flagging/Names.h"
 #include "process/RunDates.h"
@@ -48,6 +49,7 @@ struct Check {
 };
 
 const std::vector<Check> cashChecks{
+    {"archive", "after a run that reached its end, the staging table holds the rows of its archive table"},
     {"quantity", "the quantity per client, scrip, trade date and side equals the snapshot's"},
     {"half-flagged", "no pair has some legs flagged and others not"},
     {"unflagged", "no leg is unflagged after a run that reached its end"},
@@ -123,7 +125,7 @@ void printText(const Outcome& outcome) {
     if (!report.note.isEmpty())
         out << util::printableMessage(report.note) << "\n";
     for (const QString& line : report.notChecked)
-        out << "Not checked: " << util::printableMessage(line) << "\n";
+        out << util::printableMessage(line) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -207,7 +209,8 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 
 // Connects, takes the run lock, and checks; a failure or a missing table leaves the outcome without a
 // report.
-void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
+void check(const QCommandLineParser& parser, const QString& dataSource, Outcome& outcome,
+           ProgressObserver& progress) {
     try {
         CommandConnection opened = connect(parser, true);
         // Refused as a second run is while a run works on the file; held to the end of the check, so that
@@ -229,13 +232,14 @@ void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver&
         }
         switch (outcome.checked) {
         case Checked::Contracts:
-            outcome.report = audit::verifyContractTable(*opened.connection, table, {}, &progress);
+            outcome.report = audit::verifyContractTable(*opened.connection, table,
+                                                        contractHistory(dataSource, table), &progress);
             break;
         case Checked::Archive:
             outcome.report = audit::verifyCashArchive(*opened.connection, table, &progress);
             break;
         case Checked::Staging:
-            outcome.report = audit::verifyCashStaging(*opened.connection, &progress);
+            outcome.report = audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
             break;
         }
         outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
@@ -318,7 +322,7 @@ int runVerifyCommand(const QStringList& args) {
 
     ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Pairs"),
                               stderrProgress(parser));
-    check(parser, outcome, progress);
+    check(parser, dataSource, outcome, progress);
     if (outcome.report)
         progress.line.finish();
     else

@@ -232,6 +232,7 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
                          QStringLiteral("SYSADM.") + request.table, oneDate ? request.date : request.tagFrom,
                          oneDate ? request.date : request.tagTo);
+    recorder.setContractRun(request.table, request.date);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();
     outcome.table = request.table;

@@ -95,6 +95,13 @@ RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportP
             deviceOf(matchesFile_));
 }
 
+void RunRecorder::setContractRun(const QString& table, const QString& tradeDate) {
+    timer_.describe([&](audit::RunRecord& record) {
+        record.table = table;
+        record.tradeDate = tradeDate;
+    });
+}
+
 RunRecorder::~RunRecorder() {
     report_.reset();
 }
