@@ -318,7 +318,13 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     }
     batch.send();
     observer.groupsWritten(outcome.groupsListed);
-    count.tell(true);
+    try {
+        count.tell(true);
+    } catch (const db::DbError& error) {
+        // The stop cuts the count beside the walk too: the groups reached are known, their total is not.
+        if (!outcome.stopped || !error.interrupted() || !connection.interrupted())
+            throw;
+    }
     if (outcome.stopped) {
         outcome.counted = count.counted.has_value();
         if (count.counted)
