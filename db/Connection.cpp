@@ -27,7 +27,7 @@ Connection::~Connection() {
     if (inTransaction_) {
         try {
             backend_->rollback();
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             // Closing the connection ends the transaction anyway.
         }
     }
@@ -87,10 +87,10 @@ void Connection::executeBatch(const QString& sql, const BoundRows& rows) {
     begin();
     try {
         backend_->executeBatch(sql, rows);
-    } catch (const DbError&) {
+    } catch (const util::Failure&) {
         try {
             rollback();
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             // The batch's own error is the one to report.
         }
         throw;

@@ -71,7 +71,7 @@ private:
             connection_.executeBatch(segment_.cutUpdate, cuts_);
             connection_.executeBatch(segment_.remainderInsert, remainders_);
             group.commit();
-        } catch (db::DbError& error) {
+        } catch (util::Failure& error) {
             error.addContext(QStringLiteral("writing the flags of the groups %1 to %2")
                                  .arg(firstKey_.join(QLatin1Char('/')), lastKey_.join(QLatin1Char('/'))));
             throw;

@@ -56,7 +56,7 @@ QString dataSourceName(const db::ResolvedDataSource& source) {
 QString dataSourceName(const QString& typed) {
     try {
         return dataSourceName(session::connectTarget(typed).source);
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         return typed.trimmed();
     }
 }

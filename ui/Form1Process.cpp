@@ -89,7 +89,7 @@ void Form1::Command1_Click() {
     session::Engine engine = session::Engine::Described;
     try {
         engine = session::Settings::load().processEngine();
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         messages().show(error.message(), QString(), MessageIcon::Warning);
         return;
     }

@@ -184,8 +184,8 @@ private:
 
     static const QString& savepointName(const QString& name) {
         if (!isPlainIdentifier(name))
-            throw DbError::badInput(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier")
-                                        .arg(util::printable(name)));
+            throw util::Refusal(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier")
+                                    .arg(util::printable(name)));
         return name;
     }
 

@@ -113,7 +113,7 @@ public:
                     row.push_back(columnValue(statement, c, sql));
                 rows.push_back(std::move(row));
             }
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             sqlite3_reset(statement); // ends its read, as a finished statement does
             throw;
         }
