@@ -1,11 +1,11 @@
+#include "audit/CashRunEnd.h"
+#include "audit/GroupedRows.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
 #include "flagging/Segment.h"
-#include "process/RunDates.h"
-#include "process/TableExists.h"
 
 #include <map>
 #include <set>
@@ -34,32 +34,37 @@ struct Staged {
 
 struct StagedPair {
     bool nullKey = false;
+    // Keyed by date, type and side, as the walk takes a pair's legs.
     std::map<std::tuple<QString, QString, int>, Staged> rows; // date, type, side
 };
 
-// The staging step's selection, in memory: per client, scrip, trade date, brokerage type and side, the
-// summed quantity of the snapshot's trades of clients in the client master.
-std::map<QString, StagedPair> stageSnapshot(db::Connection& connection) {
-    db::ResultSet trades = connection.query(QStringLiteral(
-        "select T.TRN_CLIENTCD, T.TRN_SCRIP, T.TRN_DATE, T.TRN_BROKTYPE, T.TRN_QTY, T.TRN_MKTRATE "
-        "from SYSADM.TRNMAST_GREEK T, SYSADM.partymst p where T.trn_clientcd=par_code"));
-    std::map<QString, StagedPair> pairs;
-    for (const auto& trade : trades.rows()) {
-        const QString type = trade[3].toText();
-        const db::Decimal quantity = rows::numberOrZero(trade[4]);
-        if (trade[4].isNull() || quantity == 0 ||
-            (type != QLatin1String(flag::NN) && type != QLatin1String(flag::DL)))
-            continue;
-        StagedPair& pair = pairs[pairText(trade[0], trade[1])];
-        pair.nullKey = trade[0].isNull() || trade[1].isNull();
-        Staged& row = pair.rows[{trade[2].toText(), type, quantity < 0 ? 1 : 0}];
-        row.date = trade[2].toText();
-        row.type = type;
-        row.quantity += quantity;
-        if (!trade[5].isNull())
-            row.rated += trade[5].toNumber() * boost::multiprecision::abs(quantity);
-    }
-    return pairs;
+// The rows of both tables in one read ordered by client and scrip, so that each pair comes whole: the
+// staged rows (with a 1 in their last column) and the snapshot's trades of clients in the client master
+// (a 0). Only one pair is held at a time.
+const char pairsQuery[] =
+    "select TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_SETTNO, TRN_SLNO, TRN_QTY, JDFLAG1, TRN_MKTRATE, "
+    "TRN_NETRATE, rowid, 1 from SYSADM.TRN_JDFLAG2 union all "
+    "select T.TRN_CLIENTCD, T.TRN_SCRIP, T.TRN_DATE, T.TRN_BROKTYPE, NULL, T.TRN_QTY, NULL, T.TRN_MKTRATE, "
+    "NULL, NULL, 0 from SYSADM.TRNMAST_GREEK T, SYSADM.partymst p where T.trn_clientcd=par_code "
+    "order by 1, 2";
+constexpr int pairsColumns = 11;
+
+// The staging step's selection for one pair: per trade date, brokerage type and side, the summed quantity
+// of its trades.
+void stageTrade(const std::vector<db::Value>& trade, StagedPair& pair, bool& staged) {
+    const QString type = trade[3].toText();
+    const db::Decimal quantity = rows::numberOrZero(trade[5]);
+    if (trade[5].isNull() || quantity == 0 ||
+        (type != QLatin1String(flag::NN) && type != QLatin1String(flag::DL)))
+        return;
+    staged = true;
+    pair.nullKey = trade[0].isNull() || trade[1].isNull();
+    Staged& row = pair.rows[{trade[2].toText(), type, quantity < 0 ? 1 : 0}];
+    row.date = trade[2].toText();
+    row.type = type;
+    row.quantity += quantity;
+    if (!trade[7].isNull())
+        row.rated += trade[7].toNumber() * boost::multiprecision::abs(quantity);
 }
 
 // The marking and the walk over one pair's staged rows: the rows and remainder rows the run leaves.
@@ -131,94 +136,85 @@ std::vector<Expected> replayPair(const StagedPair& pair) {
     return expected;
 }
 
-std::vector<Row> readStaging(db::Connection& connection) {
-    db::ResultSet staged = connection.query(QStringLiteral(
-        "select TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_SETTNO, TRN_SLNO, TRN_QTY, JDFLAG1, TRN_MKTRATE, "
-        "TRN_NETRATE, REPDATE from SYSADM.TRN_JDFLAG2"));
-    std::vector<Row> table;
-    table.reserve(staged.rowCount());
-    for (const auto& r : staged.rows()) {
-        Row row;
-        row.group = pairText(r[0], r[1]);
-        row.nullKey = r[0].isNull() || r[1].isNull();
-        row.date = r[2].toText();
-        row.serial = r[4];
-        row.remainder = r[4].isNull() || rows::numberOrZero(r[4]) != 0;
-        row.kind = row.remainder ? QString() : r[3].toText();
-        row.quantity = rows::numberOrZero(r[5]);
-        row.flag = r[6];
-        row.id = rows::stagedId(row.date, row.kind, row.quantity);
-        row.copiedFrom = r[7].toText() + QLatin1Char('|') + r[8].toText();
-        table.push_back(std::move(row));
-    }
-    return table;
-}
-
-// The tag every staged row carries; the archive table of its to-date is written only by a run that ended.
-bool runCompleted(db::Connection& connection, const QString& tag, std::size_t stagedRows) {
-    const QString toDate = tag.right(10);
-    if (!process::isRunDate(toDate))
-        return false;
-    const QString archive = process::archiveTableName(toDate);
-    if (!process::TableExists(connection, archive, QString::fromLatin1(flagging::names::schema)))
-        return false;
-    const db::ResultSet count = connection.query(QStringLiteral("select count(*) from SYSADM.") + archive);
-    return count.field(0).toNumber() == stagedRows;
+Row stagedRow(const std::vector<db::Value>& r) {
+    Row row;
+    row.rowId = r[9];
+    row.date = r[2].toText();
+    row.serial = r[4];
+    row.remainder = r[4].isNull() || rows::numberOrZero(r[4]) != 0;
+    row.kind = row.remainder ? QString() : r[3].toText();
+    row.quantity = rows::numberOrZero(r[5]);
+    row.flag = r[6];
+    row.id = rows::stagedId(row.date, row.kind, row.quantity);
+    row.copied.assign(r.begin() + 7, r.begin() + 9);
+    return row;
 }
 
 } // namespace
 
-VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress) {
+VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history,
+                               VerifyProgress* progress) {
     VerifyReport report;
     try {
-        const std::vector<Row> table = readStaging(connection);
-        const std::map<QString, StagedPair> snapshot = stageSnapshot(connection);
+        const QString staging = QString::fromLatin1(flagging::names::stagingTable);
         db::ResultSet tags = connection.query(
             QStringLiteral("select distinct REPDATE from SYSADM.TRN_JDFLAG2 where TRN_SLNO = 0"));
         const QString tag = tags.isEOF() ? QString() : tags.field(0).toText();
-        const bool complete = runCompleted(connection, tag, table.size());
-        if (!complete)
-            report.note =
-                QStringLiteral("No archive table of this run: it did not reach its end, so pairs left "
-                               "wholly unflagged were not checked.");
+        const std::size_t stagedRows = static_cast<std::size_t>(
+            connection.query(QStringLiteral("select count(*) from SYSADM.TRN_JDFLAG2")).field(0).toNumber());
+        const CashRunEnd end = cashRunEnd(connection, tag, stagedRows, history);
+        const bool complete = end.reached;
+        report.note = end.note;
+        if (end.difference)
+            report.differences.push_back(*end.difference);
+        const std::set<QString> shared = rows::sharedSerials(connection, staging, QStringLiteral("TRN_SLNO"),
+                                                             QStringLiteral(" and TRN_SLNO <> 0"));
 
-        std::map<QString, std::vector<const Row*>> found;
-        for (const Row& row : table)
-            found[row.group].push_back(&row);
-        std::set<QString> groups;
-        for (const auto& [group, _] : found)
-            groups.insert(group);
-        for (const auto& [group, _] : snapshot)
-            groups.insert(group);
-        static const std::vector<const Row*> none;
-        if (progress)
-            progress->groupsListed(groups.size());
-        std::size_t done = 0;
-        for (const QString& group : groups) {
-            if (progress)
-                progress->groupsDone(done++);
-            const auto foundIt = found.find(group);
-            const std::vector<const Row*>& rowsFound = foundIt == found.end() ? none : foundIt->second;
-            const auto snapIt = snapshot.find(group);
-            const std::vector<Expected> expected =
-                snapIt == snapshot.end() ? std::vector<Expected>{} : replayPair(snapIt->second);
+        std::vector<Difference> remainders; // reported after every pair's other differences
+        GroupCounter counter(
+            connection,
+            QStringLiteral("select count(*) from (select distinct TRN_CLIENTCD, TRN_SCRIP from "
+                           "SYSADM.TRN_JDFLAG2) pairs"),
+            progress);
+        GroupedRows pairs(connection, QString::fromLatin1(pairsQuery), 2, pairsColumns);
+        std::vector<std::vector<db::Value>> group;
+        std::size_t size = 0;
+        std::vector<Row> table;
+        std::vector<const Row*> rowsFound, legs;
+        while (pairs.next(group, size)) {
+            counter.next();
+            StagedPair snapshot;
+            bool staged = false;
+            table.clear();
+            for (std::size_t i = 0; i < size; ++i) {
+                if (group[i][10].toNumber() == 0)
+                    stageTrade(group[i], snapshot, staged);
+                else
+                    table.push_back(stagedRow(group[i]));
+            }
+            if (table.empty() && !staged)
+                continue; // trades the staging leaves out
+            const QString pair = pairText(group[0][0], group[0][1]);
+            rowsFound.clear();
+            for (const Row& row : table)
+                rowsFound.push_back(&row);
+            const std::vector<Expected> expected = staged ? replayPair(snapshot) : std::vector<Expected>{};
             ++report.groupsChecked;
             report.rowsChecked += rowsFound.size();
-            rows::compareQuantities(group, rowsFound, expected, report.differences);
-            std::vector<const Row*> legs;
+            rows::compareQuantities(pair, rowsFound, expected, report.differences);
+            legs.clear();
             for (const Row* row : rowsFound)
                 if (row->remainder || row->kind != QLatin1String(flag::NN))
                     legs.push_back(row);
-            const bool nullKey = snapIt != snapshot.end() && snapIt->second.nullKey;
+            const bool nullKey = staged && snapshot.nullKey;
             const bool untouched =
-                !nullKey && rows::checkFlaggedTogether(group, legs, complete, report.differences);
-            if (untouched && !complete)
-                continue; // not reached by a run that stopped
-            rows::compareGroup(group, rowsFound, expected, report.differences);
+                !nullKey && rows::checkFlaggedTogether(pair, legs, complete, report.differences);
+            if (!(untouched && !complete)) // else not reached by a run that stopped
+                rows::compareGroup(pair, rowsFound, expected, report.differences);
+            rows::checkRemainders(pair, rowsFound, shared, remainders);
         }
-        if (progress)
-            progress->groupsDone(done);
-        rows::checkRemainders(table, report.differences);
+        counter.finish();
+        report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
     } catch (db::DbError& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));
         throw;

@@ -1,3 +1,5 @@
+#include "audit/FlaggedAlone.h"
+#include "audit/GroupedRows.h"
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace brenvik::audit {
 
@@ -35,44 +38,45 @@ int tieRank(const Leg& leg) {
     return leg.row->flag.toText() == offset ? 0 : 2;
 }
 
-std::vector<Row> readContracts(db::Connection& connection, const QString& table) {
-    db::ResultSet result = connection.query(
-        QStringLiteral(
-            "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trade_date, trn_slno, trn_qty, "
-            "JDFLAG1, tradeprice, netprice, SYMBOL, EXPIRYDATE, INSTRUMENT_TYPE, ordERno, trADENO, "
-            "orgclientid from SYSADM.") +
-        table);
-    std::vector<Row> rows;
-    rows.reserve(result.rowCount());
-    for (const auto& r : result.rows()) {
-        Row row;
-        QStringList key;
-        for (int i = 0; i < 4; ++i) {
-            key.append(r[i].isNull() ? QStringLiteral("NULL") : r[i].toText());
-            row.nullKey = row.nullKey || r[i].isNull();
-        }
-        row.group = key.join(QLatin1Char('/'));
-        row.date = r[4].toText();
-        row.serial = r[5];
-        row.quantity = rows::numberOrZero(r[6]);
-        row.flag = r[7];
-        QStringList copied;
-        for (int i = 8; i < 16; ++i)
-            copied.append(r[i].isNull() ? QStringLiteral("\x01") : r[i].toText());
-        row.copiedFrom = copied.join(QLatin1Char('|'));
-        row.id = QString::number(rows.size());
-        rows.push_back(std::move(row));
+// Every row of the table, ordered by contract, trade date and row, so that each contract comes whole.
+QString contractsQuery(const QString& table) {
+    return QStringLiteral(
+               "select clientcode, securityname, OPTIONTYPE, STRIKEPRICE, trade_date, trn_slno, trn_qty, "
+               "JDFLAG1, tradeprice, netprice, SYMBOL, EXPIRYDATE, INSTRUMENT_TYPE, ordERno, trADENO, "
+               "orgclientid, rowid from SYSADM.") +
+           table + QStringLiteral(" order by 1, 2, 3, 4, 5, 17");
+}
+constexpr int contractColumns = 17;
+
+Row contractRow(const std::vector<db::Value>& r, std::size_t index) {
+    Row row;
+    row.rowId = r[16];
+    row.date = r[4].toText();
+    row.serial = r[5];
+    row.quantity = rows::numberOrZero(r[6]);
+    row.flag = r[7];
+    row.copied.assign(r.begin() + 8, r.begin() + 16);
+    row.id = QString::number(index);
+    return row;
+}
+
+QString contractText(const std::vector<db::Value>& r, bool& nullKey) {
+    QStringList key;
+    nullKey = false;
+    for (int i = 0; i < 4; ++i) {
+        key.append(r[i].isNull() ? QStringLiteral("NULL") : r[i].toText());
+        nullKey = nullKey || r[i].isNull();
     }
-    return rows;
+    return key.join(QLatin1Char('/'));
 }
 
 // A remainder row shares every copied column, the date and the side with a row of its contract that has a
 // lower serial number: the split draws its numbers from the sequence, after those already in the table.
-std::map<const Row*, std::vector<const Row*>> findRemainders(std::vector<Row>& table) {
-    std::map<std::tuple<QString, QString, int, QString>, std::vector<Row*>> alike;
-    for (Row& row : table)
+std::map<const Row*, std::vector<const Row*>> findRemainders(std::vector<Row>& contract) {
+    std::map<std::tuple<QString, int, QString>, std::vector<Row*>> alike;
+    for (Row& row : contract)
         if (!row.quantity.is_zero() && !row.serial.isNull())
-            alike[{row.group, row.date, static_cast<int>(row.side()), row.copiedFrom}].push_back(&row);
+            alike[{row.date, static_cast<int>(row.side()), rows::copiedText(row)}].push_back(&row);
     std::map<const Row*, std::vector<const Row*>> cutRows;
     for (auto& [_, rows] : alike) {
         if (rows.size() < 2)
@@ -173,30 +177,45 @@ std::vector<Expected> replayContract(const std::vector<const Row*>& rows,
 } // namespace
 
 VerifyReport verifyContractTable(db::Connection& connection, const QString& table,
-                                 const ContractHistory& /*history*/, VerifyProgress* progress) {
+                                 const ContractHistory& history, VerifyProgress* progress) {
     VerifyReport report;
     try {
         const QString& name = db::requireTableName(table);
-        std::vector<Row> rows = readContracts(connection, name);
-        const auto cutRows = findRemainders(rows);
-        std::map<QString, std::vector<const Row*>> contracts;
-        for (const Row& row : rows)
-            contracts[row.group].push_back(&row);
+        const std::set<QString> shared =
+            rows::sharedSerials(connection, name, QStringLiteral("trn_slno"), {});
+        std::vector<Difference> remainders; // reported after every contract's other differences
+        GroupCounter counter(connection,
+                             QStringLiteral("select count(*) from (select distinct clientcode, securityname, "
+                                            "OPTIONTYPE, STRIKEPRICE from SYSADM.") +
+                                 name + QStringLiteral(") contracts"),
+                             progress);
+        GroupedRows contracts(connection, contractsQuery(name), 4, contractColumns);
+        std::vector<std::vector<db::Value>> group;
+        std::size_t size = 0;
+        std::vector<Row> rows;
+        std::vector<const Row*> found, legs;
         std::size_t unflagged = 0, nullKeys = 0;
-        if (progress)
-            progress->groupsListed(contracts.size());
-        std::size_t done = 0;
-        for (const auto& [contract, found] : contracts) {
-            if (progress)
-                progress->groupsDone(done++);
-            if (found.front()->nullKey) {
+        rows::UncheckedDates unchecked;
+        while (contracts.next(group, size)) {
+            counter.next();
+            bool nullKey = false;
+            const QString contract = contractText(group[0], nullKey);
+            rows.clear();
+            for (std::size_t i = 0; i < size; ++i)
+                rows.push_back(contractRow(group[i], i));
+            const auto cutRows = findRemainders(rows);
+            found.clear();
+            for (const Row& row : rows)
+                found.push_back(&row);
+            rows::checkRemainders(contract, found, shared, remainders);
+            if (nullKey) {
                 ++nullKeys; // never named in a statement
                 continue;
             }
             ++report.groupsChecked;
             report.rowsChecked += found.size();
             // A row of no quantity is no leg: it is not half of anything.
-            std::vector<const Row*> legs;
+            legs.clear();
             bool anyFlagged = false;
             for (const Row* row : found) {
                 anyFlagged = anyFlagged || !row->flag.isNull();
@@ -208,11 +227,14 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
                 continue;
             }
             rows::checkFlaggedTogether(contract, legs, false, report.differences);
-            rows::compareGroup(contract, found, replayContract(found, cutRows), report.differences);
+            rows::checkByHistory(
+                contract, found, history,
+                [&cutRows](const std::vector<const Row*>& walked) { return replayContract(walked, cutRows); },
+                report.differences, unchecked);
         }
-        if (progress)
-            progress->groupsDone(done);
-        rows::checkRemainders(rows, report.differences);
+        counter.finish();
+        report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
+        report.notChecked = rows::uncheckedLines(name, unchecked);
         report.note =
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")
                 .arg(unflagged)

@@ -9,6 +9,7 @@ namespace brenvik::audit {
 class ReportingObserver final : public process::ProcessObserver {
 public:
     ReportingObserver(RunReport& report, process::ProcessObserver& next);
+    void stepStarted(const QString& step) override { next_.stepStarted(step); }
     void groupMarked(const db::Value& client, const db::Value& scrip) override;
     void pairSkipped(const db::Value& client, const db::Value& scrip) override;
     bool wantsPairCount() const override { return next_.wantsPairCount(); }

@@ -23,6 +23,8 @@ QString timeText(const QDateTime& time) {
     return time.toUTC().toString(Qt::ISODateWithMs);
 }
 
+} // namespace
+
 QString durationText(qint64 ms) {
     const qint64 seconds = ms / 1000;
     if (seconds >= 3600)
@@ -33,6 +35,8 @@ QString durationText(qint64 ms) {
         return QStringLiteral("%1m%2s").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1.%2s").arg(seconds).arg((ms % 1000) / 100);
 }
+
+namespace {
 
 // "legsCut=3 groupsFlagged=12", by name.
 QString figuresText(const QJsonObject& figures) {
@@ -86,6 +90,10 @@ QJsonObject RunRecord::toJson() const {
                        {"durationMs", durationMs}};
     if (!message.isEmpty())
         object.insert(QStringLiteral("message"), message);
+    if (!table.isEmpty())
+        object.insert(QStringLiteral("table"), table);
+    if (!tradeDate.isEmpty())
+        object.insert(QStringLiteral("tradeDate"), tradeDate);
     if (dryRun)
         object.insert(QStringLiteral("dryRun"), true);
     if (!runId.isEmpty())
@@ -107,6 +115,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.fromDate = object.value("from").toString();
         record.toDate = object.value("to").toString();
     }
+    record.table = object.value("table").toString();
+    record.tradeDate = object.value("tradeDate").toString();
     record.engine = object.value("engine").toString();
     record.outcome = object.value("outcome").toString();
     record.message = object.value("message").toString();
@@ -137,8 +147,8 @@ RunTimer::RunTimer(RunRecord record)
     clock_.start();
 }
 
-std::optional<QString> RunTimer::finish(const QString& outcome, const QJsonObject& figures,
-                                        const QString& message, const QString& path) {
+util::Problem RunTimer::finish(const QString& outcome, const QJsonObject& figures, const QString& message,
+                               const QString& path) {
     record_.ended = QDateTime::currentDateTimeUtc();
     record_.durationMs = clock_.elapsed();
     record_.outcome = outcome;
@@ -175,7 +185,7 @@ QString osUserName() {
     return qEnvironmentVariable("USER");
 }
 
-std::optional<QString> appendRun(const RunRecord& record, const QString& path) {
+util::Problem appendRun(const RunRecord& record, const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder %1").arg(folder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Problem.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -22,6 +24,8 @@ struct RunRecord {
     QString command;     // "process", "flag-derivatives", "window process", ...
     QString fromDate;    // the run's dates as its report has them: the period, a contract run's trade date
     QString toDate;      // (from and to alike) or its report tag's dates; empty where none was given
+    QString table;       // a contract run's table, without its schema; empty for a Process run
+    QString tradeDate;   // a contract run of one trade date (--date), DD-MM-YYYY; empty otherwise
     QString engine;      // the engine that flagged
     QString outcome;     // success, stopped or failed
     QString message;     // a failure's message; empty otherwise
@@ -45,6 +49,9 @@ inline constexpr char outcomeSuccess[] = "success";
 inline constexpr char outcomeStopped[] = "stopped";
 inline constexpr char outcomeFailed[] = "failed";
 
+// "0.4s", "2m05s", "1h02m".
+QString durationText(qint64 ms);
+
 // $XDG_STATE_HOME/brenvik/runs.jsonl, or ~/.local/state/brenvik/runs.jsonl when XDG_STATE_HOME is unset
 // or not an absolute path.
 QString runLogPath();
@@ -58,7 +65,7 @@ QDateTime archiveWritten(const QString& dataSource, const QString& archiveTable,
                          const QString& path = runLogPath());
 
 // Appends the record as one JSON line, creating the folder when missing. Returns why it could not.
-std::optional<QString> appendRun(const RunRecord& record, const QString& path = runLogPath());
+util::Problem appendRun(const RunRecord& record, const QString& path = runLogPath());
 
 // Calls 'each' with every record of the log, oldest first, reading it a line at a time. Returns the number
 // of lines that are not a record (a line cut short by a crash; one longer than any record); a record that
@@ -80,9 +87,11 @@ public:
     // The record's who, what and where; the times, the OS user and the outcome are filled in here.
     explicit RunTimer(RunRecord record);
     // Returns why the record could not be appended.
-    std::optional<QString> finish(const QString& outcome, const QJsonObject& figures,
-                                  const QString& message = {}, const QString& path = runLogPath());
+    util::Problem finish(const QString& outcome, const QJsonObject& figures, const QString& message = {},
+                         const QString& path = runLogPath());
     const RunRecord& record() const { return record_; }
+    // Adds to the record's who, what and where before it is appended.
+    void describe(const std::function<void(RunRecord&)>& add) { add(record_); }
 
 private:
     RunRecord record_;

@@ -119,7 +119,7 @@ void RunReport::skipped(const std::vector<db::Value>& key) {
     lines_.give([this, key] { writer_.skipped(key); });
 }
 
-std::optional<QString> RunReport::finish() {
+util::Problem RunReport::finish() {
     if (!restGiven_) {
         restGiven_ = true;
         lines_.give([this] { writer_.writeRest(); });

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "flagging/MatchingWalk.h"
 #include "util/OrderedWorker.h"
+#include "util/Problem.h"
 
 #include <QIODevice>
 #include <QString>
@@ -58,7 +59,7 @@ public:
     // Writes the lines of the groups the run told nothing of, then waits until every line told so far is
     // written. Returns why the files are not whole where a read for
     // them failed (the database's text and what was read); the lines after the failure are not written.
-    std::optional<QString> finish();
+    util::Problem finish();
     // Waits as finish() does: every line reached its device, and no read failed.
     bool ok();
 

@@ -17,9 +17,10 @@ struct Difference {
     QString row;      // the row within it, empty for the group as a whole
     QString expected; // what the snapshot and the rules give
     QString found;    // what the table holds
+    QString rows;     // the rows of the table it concerns: "rowid 7", "rowids 7, 9, trn_slno 12"; or empty
 };
 
-// "check: group, row: expected E, found F", the row left out when it is empty.
+// "check: group, row: expected E, found F (rows)", the row and the rows left out when they are empty.
 QString differenceText(const Difference& difference);
 
 struct VerifyReport {
@@ -27,7 +28,7 @@ struct VerifyReport {
     std::size_t groupsChecked = 0;
     std::size_t rowsChecked = 0;
     QString note; // what was assumed, e.g. that the run stopped before its end
-    // Rows that neither rule could be held to, each line naming them and why; they are no difference.
+    // Rows whose rule is not known, each line naming them and why; their differences are listed.
     QStringList notChecked;
     bool passed() const { return differences.empty(); }
 };
@@ -40,10 +41,16 @@ public:
     virtual void groupsDone(std::size_t done) { (void)done; }
 };
 
+// What the run log says of the Process runs on this database.
+struct CashHistory {
+    // Per report tag ("01-04-2022-30-04-2022"): whether the last Process run of those dates ended whole.
+    std::map<QString, bool> lastRunEnded;
+};
+
 // What the run log says of the runs that flagged a contract table on this database.
 struct ContractHistory {
-    // False when the log has no run of the table: rows that only a flagging of their trade date alone
-    // gives are then listed as not checked rather than as differences.
+    // False when the log has no run of the table: every row is then held to the whole table's replay, and
+    // the dates whose rows only a flagging of that date alone gives are named as not checked.
     bool known = true;
     // The trade dates (DD-MM-YYYY) flagged alone (--date), each with whether a run of the whole table came
     // before the first of them: its rows then took part in that run's walk, and so in the other dates'
@@ -55,7 +62,9 @@ struct ContractHistory {
 // rules: quantities per client, scrip, trade date and side; no half-flagged pair; no unflagged leg after a
 // complete run; remainder rows with fresh serial numbers, each continuing a row of its pair; and every
 // pair's rows as a replay of the staging, the marking and the walk gives them. Only reads.
-VerifyReport verifyCashStaging(db::Connection& connection, VerifyProgress* progress = nullptr);
+// Whether the run reached its end is known from its archive table and the history.
+VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history = {},
+                               VerifyProgress* progress = nullptr);
 
 // A derivatives or commodity table, each contract replayed from its rows with the remainder rows joined
 // back to the rows they were cut from: quantity per contract and side kept by every cut, no half-flagged

@@ -11,7 +11,10 @@ QString differenceText(const Difference& d) {
     QString text = d.check + QStringLiteral(": ") + d.group;
     if (!d.row.isEmpty())
         text += QStringLiteral(", ") + d.row;
-    return text + QStringLiteral(": expected ") + d.expected + QStringLiteral(", found ") + d.found;
+    text += QStringLiteral(": expected ") + d.expected + QStringLiteral(", found ") + d.found;
+    if (!d.rows.isEmpty())
+        text += QStringLiteral(" (") + d.rows + QLatin1Char(')');
+    return text;
 }
 
 } // namespace brenvik::audit
@@ -38,6 +41,15 @@ QString stagedId(const QString& date, const QString& kind, const db::Decimal& qu
     // A leg cut to a matched part of 0 no longer shows its side.
     const QString side = quantity.is_zero() ? QStringLiteral("zero") : sideText(sideOf(quantity));
     return date + QLatin1Char('|') + kind + QLatin1Char('|') + side;
+}
+
+QString copiedText(const Row& row) {
+    QString text;
+    for (const db::Value& value : row.copied) {
+        text += value.isNull() ? QStringLiteral("\x01") : value.toText();
+        text += QLatin1Char('|');
+    }
+    return text;
 }
 
 db::Decimal numberOrZero(const db::Value& value) {
@@ -85,81 +97,126 @@ QString rowText(const QString& date, Side side, const QString& kind, bool remain
     return text;
 }
 
+namespace {
+
+// A remainder row's quantity and flag, compared by value: the text is made only for a difference.
+using Remainder = std::pair<db::Decimal, QString>;
+
+QString remaindersText(const std::vector<Remainder>& remainders) {
+    if (remainders.empty())
+        return QStringLiteral("no remainder row");
+    QStringList texts;
+    for (const auto& [quantity, flag] : remainders)
+        texts.append(quantityAndFlag(quantity, flag));
+    texts.sort();
+    return texts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+QString rowsText(const std::vector<const Row*>& rows) {
+    // A contract may have thousands of rows on one date and side: the first of them name it.
+    constexpr std::size_t named = 20;
+    QStringList ids, serials;
+    for (std::size_t i = 0; i < rows.size() && i < named; ++i) {
+        ids.append(rows[i]->rowId.toText());
+        if (rows[i]->remainder)
+            serials.append(flagText(rows[i]->serial));
+    }
+    if (ids.isEmpty())
+        return {};
+    QString text = (ids.size() == 1 ? QStringLiteral("rowid ") : QStringLiteral("rowids ")) +
+                   ids.join(QStringLiteral(", "));
+    if (rows.size() > named)
+        text += QStringLiteral(" and %1 more").arg(rows.size() - named);
+    if (!serials.isEmpty())
+        text += QStringLiteral(", trn_slno ") + serials.join(QStringLiteral(", "));
+    return text;
+}
+
 void compareGroup(const QString& group, const std::vector<const Row*>& found,
                   const std::vector<Expected>& expected, std::vector<Difference>& differences) {
     std::map<QString, const Expected*> expectedRows;
-    std::map<std::pair<QString, int>, std::multiset<QString>> expectedRemainders, foundRemainders;
+    std::map<std::pair<QString, int>, std::pair<std::vector<Remainder>, std::vector<Remainder>>>
+        remainders; // expected, found
+    std::map<std::pair<QString, int>, std::vector<const Row*>> remainderRows;
     for (const Expected& e : expected) {
         const int side = static_cast<int>(sideOf(e.quantity));
         if (e.remainder)
-            expectedRemainders[{e.date, side}].insert(quantityAndFlag(e.quantity, e.flag));
+            remainders[{e.date, side}].first.push_back({e.quantity, e.flag});
         else
             expectedRows[e.id] = &e;
     }
     std::set<QString> seen;
     for (const Row* row : found) {
         const int side = static_cast<int>(row->side());
+        const QString flag = flagOf(*row);
         if (row->remainder) {
-            foundRemainders[{row->date, side}].insert(quantityAndFlag(row->quantity, flagOf(*row)));
+            remainders[{row->date, side}].second.push_back({row->quantity, flag});
+            remainderRows[{row->date, side}].push_back(row);
             continue;
         }
         const QString& key = row->id;
-        const QString where = rowText(row->date, row->side(), row->kind, false);
         const auto it = expectedRows.find(key);
         if (it == expectedRows.end() || !seen.insert(key).second) {
-            differences.push_back({QStringLiteral("flags"), group, where, QStringLiteral("no such row"),
-                                   quantityAndFlag(row->quantity, flagOf(*row))});
+            differences.push_back(
+                {QStringLiteral("flags"), group, rowText(row->date, row->side(), row->kind, false),
+                 QStringLiteral("no such row"), quantityAndFlag(row->quantity, flag), rowsText({row})});
             continue;
         }
         const Expected& e = *it->second;
-        const QString got = quantityAndFlag(row->quantity, flagOf(*row));
+        if (e.quantity == row->quantity && (e.flag == flag || (e.orFlag && *e.orFlag == flag)))
+            continue;
         const QString wanted = quantityAndFlag(e.quantity, e.flag);
-        const QString instead = e.orFlag ? quantityAndFlag(e.quantity, *e.orFlag) : QString();
-        if (wanted != got && instead != got)
-            differences.push_back({QStringLiteral("flags"), group, where,
-                                   e.orFlag ? wanted + QStringLiteral(" or ") + instead : wanted, got});
+        differences.push_back(
+            {QStringLiteral("flags"), group, rowText(row->date, row->side(), row->kind, false),
+             e.orFlag ? wanted + QStringLiteral(" or ") + quantityAndFlag(e.quantity, *e.orFlag) : wanted,
+             quantityAndFlag(row->quantity, flag), rowsText({row})});
     }
     for (const auto& [key, e] : expectedRows)
         if (!seen.count(key))
-            differences.push_back({QStringLiteral("flags"), group,
+            differences.push_back({QStringLiteral("flags"),
+                                   group,
                                    rowText(e->date, sideOf(e->quantity), e->kind, false),
-                                   quantityAndFlag(e->quantity, e->flag), QStringLiteral("no such row")});
-    std::set<std::pair<QString, int>> remainderKeys;
-    for (const auto& [key, _] : expectedRemainders)
-        remainderKeys.insert(key);
-    for (const auto& [key, _] : foundRemainders)
-        remainderKeys.insert(key);
-    for (const auto& key : remainderKeys) {
-        const QStringList wanted(expectedRemainders[key].begin(), expectedRemainders[key].end());
-        const QStringList got(foundRemainders[key].begin(), foundRemainders[key].end());
+                                   quantityAndFlag(e->quantity, e->flag),
+                                   QStringLiteral("no such row"),
+                                   {}});
+    for (auto& [key, both] : remainders) {
+        auto& [wanted, got] = both;
+        std::sort(wanted.begin(), wanted.end());
+        std::sort(got.begin(), got.end());
         if (wanted != got)
             differences.push_back(
                 {QStringLiteral("flags"), group, rowText(key.first, static_cast<Side>(key.second), {}, true),
-                 wanted.isEmpty() ? QStringLiteral("no remainder row") : wanted.join(QStringLiteral("; ")),
-                 got.isEmpty() ? QStringLiteral("no remainder row") : got.join(QStringLiteral("; "))});
+                 remaindersText(wanted), remaindersText(got), rowsText(remainderRows[key])});
     }
 }
 
 void compareQuantities(const QString& group, const std::vector<const Row*>& found,
                        const std::vector<Expected>& expected, std::vector<Difference>& differences) {
     std::map<std::pair<QString, int>, std::pair<db::Decimal, db::Decimal>> sums; // expected, found
+    std::map<std::pair<QString, int>, std::vector<const Row*>> rowsOf;
     for (const Expected& e : expected)
         sums[{e.date, static_cast<int>(sideOf(e.quantity))}].first += e.quantity;
-    for (const Row* row : found)
+    for (const Row* row : found) {
         sums[{row->date, static_cast<int>(row->side())}].second += row->quantity;
+        rowsOf[{row->date, static_cast<int>(row->side())}].push_back(row);
+    }
     for (const auto& [key, sum] : sums)
         if (sum.first != sum.second)
             differences.push_back(
                 {QStringLiteral("quantity"), group,
                  dateText(key.first) + QLatin1Char(' ') + sideText(static_cast<Side>(key.second)),
-                 db::decimalText(sum.first), db::decimalText(sum.second)});
+                 db::decimalText(sum.first), db::decimalText(sum.second), rowsText(rowsOf[key])});
 }
 
 bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& legs, bool complete,
                           std::vector<Difference>& differences) {
-    std::size_t unflagged = 0;
+    std::vector<const Row*> unflaggedLegs;
     for (const Row* leg : legs)
-        unflagged += leg->flag.isNull() ? 1 : 0;
+        if (leg->flag.isNull())
+            unflaggedLegs.push_back(leg);
+    const std::size_t unflagged = unflaggedLegs.size();
     if (unflagged == 0 || legs.empty())
         return false;
     if (unflagged < legs.size()) {
@@ -167,7 +224,8 @@ bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& l
                                group,
                                {},
                                QStringLiteral("every leg flagged, or none"),
-                               QStringLiteral("%1 of %2 legs unflagged").arg(unflagged).arg(legs.size())});
+                               QStringLiteral("%1 of %2 legs unflagged").arg(unflagged).arg(legs.size()),
+                               rowsText(unflaggedLegs)});
         return false;
     }
     if (complete)
@@ -175,35 +233,48 @@ bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& l
                                group,
                                {},
                                QStringLiteral("flagged by the complete run"),
-                               QStringLiteral("%1 legs unflagged").arg(legs.size())});
+                               QStringLiteral("%1 legs unflagged").arg(legs.size()),
+                               rowsText(legs)});
     return true;
 }
 
-void checkRemainders(const std::vector<Row>& table, std::vector<Difference>& differences) {
-    std::map<QString, int> serials;
-    std::set<std::tuple<QString, QString, int, QString>> cutFrom; // group, date, side, copied columns
-    for (const Row& row : table) {
-        if (!row.serial.isNull())
-            ++serials[row.serial.toText()];
-        if (row.remainder)
+std::set<QString> sharedSerials(db::Connection& connection, const QString& table, const QString& column,
+                                const QString& where) {
+    db::ResultSet result = connection.query(QStringLiteral("select %1 from SYSADM.%2 where %1 is not null%3 "
+                                                           "group by %1 having count(*) > 1")
+                                                .arg(column, table, where));
+    std::set<QString> shared;
+    for (const auto& row : result.rows())
+        shared.insert(row[0].toText());
+    return shared;
+}
+
+void checkRemainders(const QString& group, const std::vector<const Row*>& rows,
+                     const std::set<QString>& shared, std::vector<Difference>& differences) {
+    if (std::none_of(rows.begin(), rows.end(), [](const Row* row) { return row->remainder; }))
+        return;
+    std::set<std::tuple<QString, int, QString>> cutFrom; // date, side, copied columns
+    for (const Row* row : rows) {
+        if (row->remainder)
             continue;
-        cutFrom.insert({row.group, row.date, static_cast<int>(row.side()), row.copiedFrom});
-        if (row.quantity.is_zero()) // cut to nothing: it continues on either side
-            cutFrom.insert({row.group, row.date, static_cast<int>(Side::Sell), row.copiedFrom});
+        const QString copied = copiedText(*row);
+        cutFrom.insert({row->date, static_cast<int>(row->side()), copied});
+        if (row->quantity.is_zero()) // cut to nothing: it continues on either side
+            cutFrom.insert({row->date, static_cast<int>(Side::Sell), copied});
     }
-    for (const Row& row : table) {
-        if (!row.remainder)
+    for (const Row* row : rows) {
+        if (!row->remainder)
             continue;
-        const QString where = rowText(row.date, row.side(), {}, true);
-        const QString serial = row.serial.isNull() ? QStringLiteral("NULL") : row.serial.toText();
-        if (row.serial.isNull() || numberOrZero(row.serial) == 0 || serials[serial] > 1)
-            differences.push_back({QStringLiteral("remainder"), row.group, where,
+        const QString where = rowText(row->date, row->side(), {}, true);
+        const QString serial = row->serial.isNull() ? QStringLiteral("NULL") : row->serial.toText();
+        if (row->serial.isNull() || numberOrZero(row->serial) == 0 || shared.count(serial))
+            differences.push_back({QStringLiteral("remainder"), group, where,
                                    QStringLiteral("a fresh serial number of its own"),
-                                   QStringLiteral("serial number %1").arg(serial)});
-        if (!cutFrom.count({row.group, row.date, static_cast<int>(row.side()), row.copiedFrom}))
-            differences.push_back({QStringLiteral("remainder"), row.group, where,
+                                   QStringLiteral("serial number %1").arg(serial), rowsText({row})});
+        if (!cutFrom.count({row->date, static_cast<int>(row->side()), copiedText(*row)}))
+            differences.push_back({QStringLiteral("remainder"), group, where,
                                    QStringLiteral("continues a row of its pair"),
-                                   QStringLiteral("no row of that date, side and rates")});
+                                   QStringLiteral("no row of that date, side and rates"), rowsText({row})});
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "audit/Verify.h"
+#include "db/Connection.h"
 #include "db/Decimal.h"
 #include "db/Value.h"
 
 #include <QString>
 #include <optional>
+#include <set>
 #include <vector>
 
 // What the cash and the contract checks share: the rows they compare, read once from the table, and how
@@ -16,16 +18,15 @@ enum class Side { Buy, Sell };
 
 // One row of a flagged table, as the checks compare it.
 struct Row {
-    QString group; // the pair or contract, as text
-    bool nullKey = false;
-    QString date; // trade date as stored
-    QString kind; // cash: the brokerage type of a staged row; contracts: empty
+    db::Value rowId; // in the table checked
+    QString date;    // trade date as stored
+    QString kind;    // cash: the brokerage type of a staged row; contracts: empty
     bool remainder = false;
     db::Value serial;
     db::Decimal quantity;
-    db::Value flag;     // NULL: not flagged
-    QString copiedFrom; // the columns a split copies from the cut row, joined
-    QString id;         // names the row within its group (rows cut from nothing only)
+    db::Value flag;                // NULL: not flagged
+    std::vector<db::Value> copied; // the columns a split copies from the cut row
+    QString id;                    // names the row within its group (rows cut from nothing only)
     Side side() const { return quantity < 0 ? Side::Sell : Side::Buy; }
 };
 
@@ -41,6 +42,9 @@ struct Expected {
     std::optional<QString> orFlag;
 };
 
+// The copied columns as one text, NULL apart from any text: made only where a remainder row is looked for.
+QString copiedText(const Row& row);
+
 // A quantity or serial number as the checks compare it: NULL as 0 (a row without one offsets nothing).
 db::Decimal numberOrZero(const db::Value& value);
 
@@ -49,6 +53,8 @@ QString sideText(Side side);
 QString dateText(const QString& stored);
 QString flagText(const db::Value& flag);
 QString rowText(const QString& date, Side side, const QString& kind, bool remainder);
+// The rows a difference concerns, by rowid, and by serial number (trn_slno) for remainder rows.
+QString rowsText(const std::vector<const Row*>& rows);
 
 // The id of a cash staged row: one per date, brokerage type and side.
 QString stagedId(const QString& date, const QString& kind, const db::Decimal& quantity);
@@ -67,8 +73,14 @@ void compareQuantities(const QString& group, const std::vector<const Row*>& foun
 bool checkFlaggedTogether(const QString& group, const std::vector<const Row*>& legs, bool complete,
                           std::vector<Difference>& differences);
 
-// Remainder rows: a serial number that is set, not 0 and not shared with another row of the table, and a
-// row of the same group, date and side it was cut from (the same copied columns).
-void checkRemainders(const std::vector<Row>& table, std::vector<Difference>& differences);
+// The serial numbers (as text) that more than one row of a table holds, read by one grouping query on the
+// table's serial column, 'where' narrowing it: few, however large the table.
+std::set<QString> sharedSerials(db::Connection& connection, const QString& table, const QString& column,
+                                const QString& where);
+
+// A group's remainder rows: a serial number that is set, not 0 and not one of the table's shared ones, and
+// a row of the same group, date and side it was cut from (the same copied columns).
+void checkRemainders(const QString& group, const std::vector<const Row*>& rows,
+                     const std::set<QString>& shared, std::vector<Difference>& differences);
 
 } // namespace brenvik::audit::rows

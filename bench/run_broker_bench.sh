@@ -71,10 +71,8 @@ mkdir -p "$books_dir"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seconds_of() { # the wall time in a /usr/bin/time -v report
-  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }' "$1"
-}
-peak_of() { awk -F': ' '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$1"; }
+# shellcheck source=bench/time_report.sh
+. "$here/bench/time_report.sh"
 
 # Statement by statement, the seconds until the next one was sent: the trace is written and flushed as
 # each statement goes out, so its lines' arrival times mark the run's steps.

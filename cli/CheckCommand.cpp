@@ -3,6 +3,7 @@
 #include "cli/Common.h"
 #include "db/Quoting.h"
 #include "util/Printable.h"
+#include "util/Problem.h"
 
 #include <QTextStream>
 
@@ -21,7 +22,7 @@ const char description[] =
     "Exit status: 0 a run can go through, 1 something it needs is missing or refused (or a database\n"
     "failure), 2 bad input.";
 
-std::optional<QString> badTable(const QStringList& names) {
+util::Problem badTable(const QStringList& names) {
     for (const QString& name : names)
         if (!db::isPlainIdentifier(name))
             return QStringLiteral(

@@ -9,7 +9,7 @@
 
 namespace brenvik::cli {
 
-CommandConnection connect(const QCommandLineParser& parser) {
+CommandConnection connect(const QCommandLineParser& parser, bool onlyReads) {
     const QString user = QStringLiteral("user");
     const QString trace = QStringLiteral("trace");
     const session::ConnectTarget target = session::connectTarget(
@@ -21,8 +21,8 @@ CommandConnection connect(const QCommandLineParser& parser) {
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
-    // A dry run's books are opened to be read only.
-    result.connection = dryRunWanted(parser)
+    // verify's and a dry run's books are opened to be read only.
+    result.connection = onlyReads || dryRunWanted(parser)
                             ? session::connect(target, &terminalPassword, &db::openConnectionToRead)
                             : session::connect(target, &terminalPassword);
     if (!result.connection)

@@ -17,7 +17,8 @@ struct CommandConnection {
 // Connects as the window's Connect does (db::connect), with the user ID from --user where given and the
 // password from BRENVIK_PASSWORD or the terminal. The outputs are checked (refusedOutputs) and the trace
 // file opened first, so that a bad path ends the command before a password is asked or anything opened.
-// Throws db::DbError.
-CommandConnection connect(const QCommandLineParser& parser);
+// Throws db::DbError. A command that only reads ('onlyReads', or a dry run) opens the database to read
+// (db::openConnectionToRead).
+CommandConnection connect(const QCommandLineParser& parser, bool onlyReads = false);
 
 } // namespace brenvik::cli

@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "cli/Failure.h"
+#include "cli/JsonSummary.h"
 #include "cli/Version.h"
 #include "util/Printable.h"
 
@@ -46,8 +48,8 @@ const std::map<QString, Command>& commands() {
 int unknownCommand(const QString& command) {
     // Before a command, a word with a dash is an option of the program's own.
     const char* what = command.startsWith(QLatin1Char('-')) ? "option" : "command";
-    QTextStream(stderr) << "brenvik: Unknown " << what << " '" << util::printable(command) << "'\n"
-                        << "Run 'brenvik --help' for the commands.\n";
+    writeStderr(QStringLiteral("Unknown %1 '%2'\nRun 'brenvik --help' for the commands.")
+                    .arg(QLatin1String(what), util::printable(command)));
     return exitBadInput;
 }
 
@@ -78,7 +80,7 @@ int runCommandLine(const QStringList& args) {
     const QString command = args.value(1);
     const QStringList rest = args.mid(2);
     if (const auto found = commands().find(command); found != commands().end())
-        return found->second(rest);
+        return jsonForFailure(command, rest, found->second(rest));
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help"))
         return help(command == QLatin1String("help") ? rest : QStringList{});

@@ -57,7 +57,7 @@ void addContractOptions(QCommandLineParser& parser, bool takesDate) {
     ReportFiles::addOptions(parser);
 }
 
-std::optional<QString> checkContractOptions(const QCommandLineParser& parser, bool all) {
+util::Problem checkContractOptions(const QCommandLineParser& parser, bool all) {
     if (parser.value(QStringLiteral("data-source")).isEmpty())
         return QStringLiteral("Missing --data-source");
     if (!parser.isSet(QStringLiteral("table")))
@@ -99,6 +99,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     addEngineOption(parser);
     if (command.addOptions)
         command.addOptions(parser);
+    addDryRunOption(parser);
     const QString commandName = QStringLiteral("flag-") + command.name;
     if (const auto stop = parseArguments(parser, commandName, args))
         return *stop;
@@ -154,9 +155,15 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
     if (outcome.ending == runs::Ending::Failed) {
         progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
-        if (!outcome.oneContract && outcome.flaggingStarted)
+        if (!outcome.oneContract && outcome.flaggingStarted && !outcome.dryRun)
             reportNote(outcome.failureNote());
         reportNotWritten(outcome.notWritten);
+        if (jsonWanted(parser)) {
+            QJsonObject figures = outcome.figuresJson();
+            figures.insert(QStringLiteral("table"), outcome.table);
+            printJson(figures, outcome.record,
+                      failureJson(outcome.failure->message(), failureKind(*outcome.failure), status));
+        }
         return status;
     }
     progress.line.finish();
@@ -164,6 +171,8 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
         QJsonObject figures = outcome.figuresJson();
         figures.insert(QStringLiteral("table"), outcome.table);
         figures.insert(QStringLiteral("message"), outcome.text());
+        if (outcome.dryRun)
+            figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
         QTextStream(stdout) << outcome.text() << '\n';

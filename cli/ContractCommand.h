@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runs/ContractRunner.h"
+#include "util/Problem.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -17,7 +18,7 @@ struct ContractCommand {
     bool takesDate = false;
     std::function<void(QCommandLineParser&)> addOptions;
     // Checks the segment's own options; a message when they are bad.
-    std::function<std::optional<QString>(const QCommandLineParser&, bool all)> checkOptions;
+    std::function<util::Problem(const QCommandLineParser&, bool all)> checkOptions;
     // The commodity split's multiplier, from the options once checked.
     std::function<int(const QCommandLineParser&)> multiplier;
 };

@@ -1,22 +1,57 @@
 #include "cli/Failure.h"
 
 #include "cli/Commands.h"
+#include "cli/JsonSummary.h"
 #include "util/Printable.h"
 
-#include <QTextStream>
+#include <QDateTime>
+#include <cstdio>
+#include <mutex>
+#include <unistd.h>
 
 namespace brenvik::cli {
 
-// Every message of the command line starts with the program's name, as other command-line tools' do.
-constexpr char prefix[] = "brenvik: ";
+QString stderrLinePrefix() {
+    // Every message of the command line starts with the program's name, as other command-line tools' do.
+    static const bool log = isatty(STDERR_FILENO) != 1;
+    if (!log)
+        return QStringLiteral("brenvik: ");
+    const QDateTime now = QDateTime::currentDateTime();
+    return QStringLiteral("brenvik: %1 ").arg(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate));
+}
+
+void writeStderr(const QString& text) {
+    static std::mutex writing;
+    const QString prefix = stderrLinePrefix();
+    QString lines;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        lines += prefix + line + QLatin1Char('\n');
+    const std::lock_guard<std::mutex> lock(writing);
+    std::fputs(lines.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+QString failureKind(const db::DbError& error) {
+    switch (error.kind()) {
+    case db::DbError::Kind::BadInput:
+        return QStringLiteral("badInput");
+    case db::DbError::Kind::Io:
+        return QStringLiteral("io");
+    case db::DbError::Kind::Database:
+        break;
+    }
+    return QStringLiteral("database");
+}
 
 int reportFailure(const db::DbError& error) {
-    QTextStream(stderr) << prefix << error.message() << "\n";
+    writeStderr(error.message());
+    rememberFailure(error.message(), failureKind(error));
     return error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitDatabaseFailure;
 }
 
 int reportBadInput(const QString& message) {
-    QTextStream(stderr) << prefix << util::printableMessage(message) << "\n";
+    writeStderr(util::printableMessage(message));
+    rememberFailure(util::printableMessage(message), QStringLiteral("badInput"));
     return exitBadInput;
 }
 
@@ -26,7 +61,7 @@ int reportUsage(const QString& command, const QString& message) {
 }
 
 void reportNote(const QString& message) {
-    QTextStream(stderr) << prefix << message << "\n";
+    writeStderr(message);
 }
 
 } // namespace brenvik::cli

@@ -26,7 +26,7 @@ int runFlagCommodityCommand(const QStringList& args) {
                             "the cut row's)."),
              QStringLiteral("M")});
     };
-    command.checkOptions = [](const QCommandLineParser& parser, bool all) -> std::optional<QString> {
+    command.checkOptions = [](const QCommandLineParser& parser, bool all) -> util::Problem {
         if (!all && !parser.isSet(QStringLiteral("multiplier")))
             return QStringLiteral("Missing --multiplier");
         if (!multiplierOf(parser))

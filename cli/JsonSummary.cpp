@@ -7,6 +7,14 @@
 
 namespace brenvik::cli {
 
+namespace {
+
+// The command's own object on stdout, and the first failure it reported: one process, one command.
+bool objectWritten = false;
+QJsonObject firstFailure;
+
+} // namespace
+
 QString isoTime(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
@@ -15,6 +23,40 @@ void printJsonLine(const QJsonObject& object) {
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
     std::fflush(stdout);
+    objectWritten = true;
+}
+
+QString runHeaderText(const audit::RunRecord& record) {
+    return QStringLiteral("Period: %1 to %2\nData source: %3\nEngine: %4\nRun ID: %5\nStarted: %6\n"
+                          "Duration: %7\n")
+        .arg(record.fromDate, record.toDate, record.dataSource, record.engine, record.runId,
+             isoTime(record.started.toLocalTime()), audit::durationText(record.durationMs));
+}
+
+QJsonObject failureJson(const QString& message, const QString& kind, int exitStatus) {
+    return {{"message", message}, {"kind", kind}, {"exitStatus", exitStatus}};
+}
+
+void rememberFailure(const QString& message, const QString& kind) {
+    if (firstFailure.isEmpty())
+        firstFailure = failureJson(message, kind, 0);
+}
+
+int jsonForFailure(const QString& command, const QStringList& arguments, int status) {
+    static const QStringList withJson{QStringLiteral("process"), QStringLiteral("flag-derivatives"),
+                                      QStringLiteral("flag-commodity"), QStringLiteral("runs")};
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const bool asked = arguments.mid(0, end < 0 ? arguments.size() : end).contains(QStringLiteral("--json"));
+    if (status == 0 || objectWritten || !asked || !withJson.contains(command))
+        return status;
+    QJsonObject object = firstFailure;
+    object.insert(QStringLiteral("command"), command);
+    object.insert(QStringLiteral("outcome"), QLatin1String(audit::outcomeFailed));
+    object.insert(QStringLiteral("exitStatus"), status);
+    if (!object.contains(QStringLiteral("kind")))
+        object.insert(QStringLiteral("kind"), QStringLiteral("badInput"));
+    printJsonLine(object);
+    return status;
 }
 
 void addJsonOption(QCommandLineParser& parser) {
@@ -27,7 +69,9 @@ bool jsonWanted(const QCommandLineParser& parser) {
     return parser.isSet(QStringLiteral("json"));
 }
 
-void printJson(QJsonObject figures, const audit::RunRecord& record) {
+void printJson(QJsonObject figures, const audit::RunRecord& record, const QJsonObject& failure) {
+    for (auto it = failure.begin(); it != failure.end(); ++it)
+        figures.insert(it.key(), it.value());
     figures.insert(QStringLiteral("runId"), record.runId);
     figures.insert(QStringLiteral("command"), record.command);
     figures.insert(QStringLiteral("dataSource"), record.dataSource);
@@ -36,6 +80,8 @@ void printJson(QJsonObject figures, const audit::RunRecord& record) {
     figures.insert(QStringLiteral("to"), record.toDate);
     figures.insert(QStringLiteral("started"), isoTime(record.started.toLocalTime()));
     figures.insert(QStringLiteral("ended"), isoTime(record.ended.toLocalTime()));
+    figures.insert(QStringLiteral("durationMs"), record.durationMs);
+    figures.insert(QStringLiteral("outcome"), record.outcome);
     printJsonLine(figures);
 }
 

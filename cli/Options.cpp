@@ -117,7 +117,7 @@ bool dryRunWanted(const QCommandLineParser& parser) {
            parser.isSet(QStringLiteral("dry-run"));
 }
 
-std::optional<QString> tableOptionProblem(const QString& table) {
+util::Problem tableOptionProblem(const QString& table) {
     if (db::isPlainIdentifier(table))
         return std::nullopt;
     const QString problem =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/Settings.h"
+#include "util/Problem.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -34,7 +35,7 @@ std::optional<QString> runDateOption(const QCommandLineParser& parser, const QSt
 
 // The refusal of a --table value that is no plain table name (db::isPlainIdentifier), with the rule and
 // its length limit; nothing when the value is one.
-std::optional<QString> tableOptionProblem(const QString& table);
+util::Problem tableOptionProblem(const QString& table);
 
 // --engine described|bulk, defaulting to the setting process/engine.
 void addEngineOption(QCommandLineParser& parser);

@@ -104,8 +104,7 @@ QString refusal(const OutputPath& output, const QString& reason) {
 
 } // namespace
 
-std::optional<QString> refusedOutputs(const std::vector<OutputPath>& outputs,
-                                      const db::ResolvedDataSource& source) {
+util::Problem refusedOutputs(const std::vector<OutputPath>& outputs, const db::ResolvedDataSource& source) {
     const std::vector<Forbidden> forbidden = forbiddenFiles(source);
     std::vector<Place> places;
     for (const OutputPath& output : outputs) {
@@ -128,7 +127,7 @@ std::optional<QString> refusedOutputs(const std::vector<OutputPath>& outputs,
     return std::nullopt;
 }
 
-std::optional<QString> refusedOutputs(const QCommandLineParser& parser) {
+util::Problem refusedOutputs(const QCommandLineParser& parser) {
     std::vector<OutputPath> outputs;
     const QStringList given = parser.optionNames();
     for (const char* option : {"trace", "report", "matches"})

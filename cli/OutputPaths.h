@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DataSource.h"
+#include "util/Problem.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -25,10 +26,9 @@ struct OutputPath {
 // that leads through a symbolic link in its last part is refused for a file put in place by a rename: the
 // rename would replace the link, not the file it leads to. A path whose folder does not exist is left to
 // the writer, which names the folder in its own message.
-std::optional<QString> refusedOutputs(const std::vector<OutputPath>& outputs,
-                                      const db::ResolvedDataSource& source);
+util::Problem refusedOutputs(const std::vector<OutputPath>& outputs, const db::ResolvedDataSource& source);
 
 // The same for the --trace, --report and --matches the parser was given, against its --data-source.
-std::optional<QString> refusedOutputs(const QCommandLineParser& parser);
+util::Problem refusedOutputs(const QCommandLineParser& parser);
 
 } // namespace brenvik::cli

@@ -16,7 +16,8 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr, one step per pair; a stop signal ends the run (see StopSignals).
+// The progress line on stderr: the step under way from the first statement on, then the pairs; a stop
+// signal ends the run (see StopSignals).
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
@@ -24,6 +25,7 @@ public:
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
     bool wantsPairCount() const override { return line.wanted(); }
+    void stepStarted(const QString& step) override { line.step(step); }
     void pairsListed(std::size_t total) override { line.start(static_cast<qint64>(total)); }
     void pairFinished(std::size_t done, std::size_t) override { line.update(static_cast<qint64>(done)); }
     bool stopRequested() override { return stopSignals_ && stopSignals_->received() != 0; }
@@ -107,23 +109,32 @@ int runProcessCommand(const QStringList& args) {
         progress);
     if (stopSignals)
         stopSignals->onStop({});
+    const bool json = jsonWanted(parser);
     switch (outcome.ending) {
-    case runs::Ending::Stopped:
+    case runs::Ending::Stopped: {
         progress.line.interrupt();
         reportNote(outcome.stoppedText());
         reportNotWritten(outcome.notWritten);
-        return stopSignals->exitStatus();
+        const int status = stopSignals->exitStatus();
+        if (json)
+            printJson(outcome.figuresJson(), outcome.record,
+                      failureJson(outcome.stoppedText(), QStringLiteral("stopped"), status));
+        return status;
+    }
     case runs::Ending::Failed: {
         progress.line.interrupt();
         const int status = reportFailure(*outcome.failure);
         reportNotWritten(outcome.notWritten);
+        if (json)
+            printJson(outcome.figuresJson(), outcome.record,
+                      failureJson(outcome.failure->message(), failureKind(*outcome.failure), status));
         return status;
     }
     case runs::Ending::Finished:
         break;
     }
     progress.line.finish();
-    if (jsonWanted(parser)) {
+    if (json) {
         QJsonObject figures = outcome.figuresJson();
         const bool dry = outcome.summary.dryRun;
         figures.insert(QStringLiteral("message"),
@@ -132,8 +143,7 @@ int runProcessCommand(const QStringList& args) {
             figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
-        QTextStream(stdout) << QStringLiteral("Period: %1 to %2\n").arg(fromDate, toDate)
-                            << process::figuresText(*outcome.figures);
+        QTextStream(stdout) << runHeaderText(outcome.record) << process::figuresText(*outcome.figures);
     }
     return reportNotWritten(outcome.notWritten) ? exitSuccess : exitDatabaseFailure;
 }

@@ -1,5 +1,7 @@
 #include "cli/ProgressLine.h"
 
+#include "cli/Failure.h"
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <climits>
@@ -25,6 +27,12 @@ int terminalColumns(FILE* stream) {
     return columns > 0 ? columns : 80;
 }
 
+QString capitalized(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
 } // namespace
 
 void addQuietOption(QCommandLineParser& parser) {
@@ -34,15 +42,21 @@ void addQuietOption(QCommandLineParser& parser) {
 
 ProgressStyle stderrProgress(const QCommandLineParser& parser) {
     ProgressStyle style;
-    if (!parser.isSet(QStringLiteral("quiet")))
+    if (!parser.isSet(QStringLiteral("quiet"))) {
         style.mode = isatty(STDERR_FILENO) == 1 ? ProgressStyle::Mode::Terminal : ProgressStyle::Mode::Log;
+        style.linePrefix = stderrLinePrefix;
+        style.tickMs = 500;
+    }
     return style;
 }
 
 ProgressLine::ProgressLine(QString what, qint64 total, ProgressStyle style)
-    : what_(std::move(what))
-    , total_(total)
-    , style_(std::move(style)) {
+    : ProgressLine(std::move(style)) {
+    count(std::move(what), total);
+}
+
+ProgressLine::ProgressLine(ProgressStyle style)
+    : style_(std::move(style)) {
     if (!style_.clock) {
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();
@@ -50,17 +64,83 @@ ProgressLine::ProgressLine(QString what, qint64 total, ProgressStyle style)
     }
     if (!style_.columns)
         style_.columns = [stream = style_.stream] { return terminalColumns(stream); };
+    if (style_.tickMs > 0 && style_.mode != ProgressStyle::Mode::Quiet)
+        ticker_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!ended_) {
+                wake_.wait_for(lock, std::chrono::milliseconds(style_.tickMs));
+                if (!ended_)
+                    tick();
+            }
+        });
+}
+
+ProgressLine::~ProgressLine() {
+    stopTicking();
+}
+
+void ProgressLine::stopTicking() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+    }
+    wake_.notify_all();
+    if (ticker_.joinable())
+        ticker_.join();
+}
+
+void ProgressLine::step(const QString& doing) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_ || !what_.isEmpty())
+        return;
+    step_ = doing;
+    stepStartMs_ = style_.clock();
+    if (style_.mode == ProgressStyle::Mode::Terminal)
+        draw();
+}
+
+void ProgressLine::count(QString what, qint64 total) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    what_ = std::move(what);
+    total_ = total;
+    done_ = 0;
+    firstMs_ = -1;
 }
 
 void ProgressLine::update(qint64 done) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_ || what_.isEmpty())
+        return;
+    done_ = done;
+    const qint64 now = style_.clock();
+    if (firstMs_ < 0) {
+        firstMs_ = now;
+        firstDone_ = done;
+    }
     switch (style_.mode) {
     case ProgressStyle::Mode::Terminal:
-        if (style_.clock() - lastDrawMs_ >= redrawMs || done >= total_)
-            draw(done);
+        if (now - lastDrawMs_ >= redrawMs || done >= total_)
+            draw();
         break;
     case ProgressStyle::Mode::Log:
-        if (style_.clock() - lastLogMs_ >= logEveryMs)
-            log(done);
+        if (now - lastLogMs_ >= logEveryMs)
+            log();
+        break;
+    case ProgressStyle::Mode::Quiet:
+        break;
+    }
+}
+
+// Between the counts: the time a step has taken goes on, and the rate goes down while nothing is done.
+void ProgressLine::tick() {
+    switch (style_.mode) {
+    case ProgressStyle::Mode::Terminal:
+        if (counting() ? drawn_ && done_ < total_ : !step_.isEmpty())
+            draw();
+        break;
+    case ProgressStyle::Mode::Log:
+        if ((counting() || !step_.isEmpty()) && style_.clock() - lastLogMs_ >= logEveryMs)
+            log();
         break;
     case ProgressStyle::Mode::Quiet:
         break;
@@ -68,53 +148,75 @@ void ProgressLine::update(qint64 done) {
 }
 
 void ProgressLine::finish() {
+    stopTicking();
     if (style_.mode == ProgressStyle::Mode::Terminal) {
-        if (drawn_ != total_)
-            draw(total_);
-        write(QStringLiteral("\n"));
-        drawn_ = -1;
+        if (!what_.isEmpty() && done_ != total_) {
+            done_ = total_;
+            draw();
+        }
+        if (drawn_)
+            write(QStringLiteral("\n"));
+        drawn_ = false;
     } else if (style_.mode == ProgressStyle::Mode::Log && logged_ > 0) {
-        log(total_); // a log that showed the run going shows it ending
+        done_ = total_;
+        log(); // a log that showed the run going shows it ending
     }
 }
 
 void ProgressLine::interrupt() {
-    if (style_.mode != ProgressStyle::Mode::Terminal || drawn_ < 0)
+    stopTicking();
+    if (style_.mode != ProgressStyle::Mode::Terminal || !drawn_)
         return;
     write(QStringLiteral("\n"));
-    drawn_ = -1;
+    drawn_ = false;
 }
 
 // The longest of these that fits: with the rate and the time left, with the time left, the counts alone.
-QString ProgressLine::text(qint64 done, int width) const {
-    const double seconds = static_cast<double>(style_.clock()) / 1000.0;
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const QString counts = QStringLiteral("%1 %2 of %3").arg(what_).arg(done).arg(total_);
-    const QString left =
-        rate > 0 ? formatSeconds(static_cast<double>(total_ - done) / rate) : QStringLiteral("?");
-    for (const QString& line :
-         {QStringLiteral("%1, %2/s, %3 left").arg(counts).arg(rate, 0, 'f', 0).arg(left),
-          QStringLiteral("%1, %2 left").arg(counts, left), counts})
+// A step: its name and the time it has taken, or the name alone.
+QString ProgressLine::text(int width) const {
+    const qint64 now = style_.clock();
+    QStringList lines;
+    if (what_.isEmpty()) {
+        const QString doing = capitalized(step_);
+        lines = {QStringLiteral("%1, %2").arg(doing, formatSeconds(double(now - stepStartMs_) / 1000.0)),
+                 doing};
+    } else {
+        const QString counts = QStringLiteral("%1 %2 of %3").arg(what_).arg(done_).arg(total_);
+        const qint64 span = firstMs_ < 0 ? 0 : now - firstMs_;
+        const double rate = span >= rateAfterMs && done_ > firstDone_
+                                ? static_cast<double>(done_ - firstDone_) * 1000.0 / static_cast<double>(span)
+                                : 0.0;
+        // No rate, no estimate: a guess from nothing would read as a fact.
+        if (rate > 0 && done_ < total_) {
+            const QString left = formatSeconds(static_cast<double>(total_ - done_) / rate);
+            lines << QStringLiteral("%1, %2/s, %3 left").arg(counts).arg(rate, 0, 'f', 0).arg(left)
+                  << QStringLiteral("%1, %2 left").arg(counts, left);
+        } else if (rate > 0) {
+            lines << QStringLiteral("%1, %2/s").arg(counts).arg(rate, 0, 'f', 0);
+        }
+        lines << counts;
+    }
+    for (const QString& line : lines)
         if (line.size() <= width)
             return line;
-    return counts.left(width);
+    return lines.last().left(width);
 }
 
-void ProgressLine::draw(qint64 done) {
+void ProgressLine::draw() {
     lastDrawMs_ = style_.clock();
     // One column short of the width: a line that fills it would take the cursor onto the next.
-    write(QStringLiteral("\r") + text(done, std::max(1, style_.columns() - 1)) + QStringLiteral("\x1b[K"));
-    drawn_ = done;
+    write(QStringLiteral("\r") + text(std::max(1, style_.columns() - 1)) + QStringLiteral("\x1b[K"));
+    drawn_ = true;
 }
 
-void ProgressLine::log(qint64 done) {
+void ProgressLine::log() {
     lastLogMs_ = style_.clock();
     ++logged_;
-    write(text(done, INT_MAX) + QLatin1Char('\n'));
+    write((style_.linePrefix ? style_.linePrefix() : QString()) + text(INT_MAX) + QLatin1Char('\n'));
 }
 
 void ProgressLine::write(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), style_.stream);
+    std::fputs(text.toUtf8().constData(), style_.stream);
     std::fflush(style_.stream);
 }
 
@@ -122,8 +224,17 @@ PendingProgressLine::PendingProgressLine(QString what, ProgressStyle style)
     : what_(std::move(what))
     , style_(std::move(style)) {}
 
+void PendingProgressLine::step(const QString& doing) {
+    if (!line_)
+        line_ = std::make_unique<ProgressLine>(style_);
+    line_->step(doing);
+}
+
 void PendingProgressLine::start(qint64 total) {
-    line_ = std::make_unique<ProgressLine>(what_, total, style_);
+    if (line_)
+        line_->count(what_, total);
+    else
+        line_ = std::make_unique<ProgressLine>(what_, total, style_);
     if (done_ > 0)
         line_->update(done_);
 }

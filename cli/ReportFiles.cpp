@@ -28,7 +28,7 @@ void ReportFiles::addOptions(QCommandLineParser& parser) {
          QStringLiteral("FILE")});
 }
 
-std::optional<QString> ReportFiles::check(const QCommandLineParser& parser) {
+util::Problem ReportFiles::check(const QCommandLineParser& parser) {
     for (const QString& option : {reportOption, matchesOption}) {
         if (!parser.isSet(option))
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runs/RunRecorder.h"
+#include "util/Problem.h"
 
 #include <QCommandLineParser>
 #include <QString>
@@ -15,7 +16,7 @@ public:
     static void addOptions(QCommandLineParser& parser);
     // A file whose folder is missing or cannot be written, or one no output may be (refusedOutputs): the
     // message, before anything is opened.
-    static std::optional<QString> check(const QCommandLineParser& parser);
+    static util::Problem check(const QCommandLineParser& parser);
     // The files asked for, for the run.
     static runs::ReportPaths paths(const QCommandLineParser& parser);
 };

@@ -3,12 +3,14 @@
 #include "cli/Commands.h"
 #include "cli/Common.h"
 #include "cli/JsonSummary.h"
+#include "cli/VerifyHistory.h"
 #include "db/Quoting.h"
 #include "flagging/Names.h"
 #include "process/TableExists.h"
 #include "runs/RunRecorder.h"
 #include "session/RunLock.h"
 #include "util/Printable.h"
+#include "util/Problem.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,6 +45,7 @@ struct Check {
 };
 
 const std::vector<Check> cashChecks{
+    {"archive", "after a run that reached its end, the staging table holds the rows of its archive table"},
     {"quantity", "the quantity per client, scrip, trade date and side equals the snapshot's"},
     {"half-flagged", "no pair has some legs flagged and others not"},
     {"unflagged", "no leg is unflagged after a run that reached its end"},
@@ -73,7 +76,7 @@ struct NeededTable {
 };
 
 // "no Process run on this database: SYSADM.TRN_JDFLAG2 does not exist", for the first one missing.
-std::optional<QString> missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
+util::Problem missingTable(db::Connection& connection, const std::vector<NeededTable>& tables) {
     const QString schema = QString::fromLatin1(flagging::names::schema);
     for (const NeededTable& table : tables)
         if (!process::TableExists(connection, table.name, schema))
@@ -106,7 +109,7 @@ void printText(const Outcome& outcome) {
     if (!report.note.isEmpty())
         out << util::printableMessage(report.note) << "\n";
     for (const QString& line : report.notChecked)
-        out << "Not checked: " << util::printableMessage(line) << "\n";
+        out << util::printableMessage(line) << "\n";
     if (report.passed()) {
         out << "All checks hold.\n";
         return;
@@ -172,6 +175,7 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
                                        {"row", d.row},
                                        {"expected", d.expected},
                                        {"found", d.found},
+                                       {"rows", d.rows},
                                        {"text", audit::differenceText(d)}});
     if (outcome.report) {
         const audit::VerifyReport& report = *outcome.report;
@@ -189,16 +193,17 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 
 // Connects, takes the run lock, and checks; a failure or a missing table leaves the outcome without a
 // report.
-void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver& progress) {
+void check(const QCommandLineParser& parser, const QString& dataSource, Outcome& outcome,
+           ProgressObserver& progress) {
     const bool contracts = parser.isSet(QStringLiteral("table"));
     try {
-        CommandConnection opened = connect(parser);
+        CommandConnection opened = connect(parser, true);
         // Refused as a second run is while a run works on the file; held to the end of the check, so that
         // no run changes the table between its reads.
         const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
         const audit::ReadOnlyReads readOnly(*opened.connection);
         const QString table = parser.value(QStringLiteral("table"));
-        const std::optional<QString> missing =
+        const util::Problem missing =
             contracts ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
                       : missingTable(*opened.connection, cashTables());
         if (missing) {
@@ -206,8 +211,10 @@ void check(const QCommandLineParser& parser, Outcome& outcome, ProgressObserver&
             outcome.failure = *missing;
             return;
         }
-        outcome.report = contracts ? audit::verifyContractTable(*opened.connection, table, {}, &progress)
-                                   : audit::verifyCashStaging(*opened.connection, &progress);
+        outcome.report =
+            contracts ? audit::verifyContractTable(*opened.connection, table,
+                                                   contractHistory(dataSource, table), &progress)
+                      : audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
         outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
     } catch (const db::DbError& error) {
         outcome.report.reset();
@@ -261,7 +268,7 @@ int runVerifyCommand(const QStringList& args) {
 
     ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Pairs"),
                               stderrProgress(parser));
-    check(parser, outcome, progress);
+    check(parser, dataSource, outcome, progress);
     if (outcome.report)
         progress.line.finish();
     else

@@ -16,6 +16,7 @@ public:
         : width_(width) {}
 
     void add(std::initializer_list<Value> row) { values_.insert(values_.end(), row.begin(), row.end()); }
+    void add(const std::vector<Value>& row) { values_.insert(values_.end(), row.begin(), row.end()); }
     void clear() { values_.clear(); }
 
     std::size_t width() const { return width_; }

@@ -70,6 +70,11 @@ public:
     quint64 statementsSent() const { return statementsSent_; }
     // The rows all statements so far changed, by the database's own counts.
     quint64 rowsChanged() const { return rowsChanged_; }
+    // Both counts from zero again: what was sent before is not the work they count (a preview's copy).
+    void restartCounts() {
+        statementsSent_ = 0;
+        rowsChanged_ = 0;
+    }
 
     QString description() const { return backend_->description(); }
     QString databaseFile() const { return backend_->databaseFile(); }

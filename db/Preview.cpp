@@ -42,10 +42,8 @@ Preview::~Preview() {
 void Preview::takeTable(const QString& table, const QString& select) {
     requireTableName(table);
     withContext(QStringLiteral("taking SYSADM.%1 into the dry run").arg(table), [&] {
-        if (!readsInPlace()) {
-            copyRows(table, select);
-            return;
-        }
+        if (!readsInPlace())
+            return copyRows(table, select);
         const QString books = QLatin1String(sqlite::booksSchema);
         const QString name = quoted(table);
         const ResultSet definition = work_->query(
@@ -73,11 +71,37 @@ void Preview::takeTable(const QString& table, const QString& select) {
             work_->execute(indexes.field(0).toText());
         whole.commit();
     });
+    work_->restartCounts();
 }
 
+// The columns as the server names them, untyped: each value is kept as read (text, or a number), as the
+// embedded database keeps a run's values. Dates come as text in the embedded form (OdbcFields).
 void Preview::copyRows(const QString& table, const QString& select) {
-    (void)table, (void)select;
-    throw DbError(QStringLiteral("a dry run over a server cannot copy tables yet"));
+    const ResultSet shape = books_.query(QStringLiteral("select * from (%1) q where 1=0").arg(select));
+    QStringList names;
+    for (const QString& column : shape.columns())
+        names << identifier(column);
+    const QString target = QStringLiteral("main.") + identifier(table);
+    AtomicGroup whole(*work_);
+    work_->execute(QStringLiteral("CREATE TABLE %1(%2)").arg(target, names.join(QLatin1Char(','))));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 VALUES (%2)")
+            .arg(target, QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    constexpr std::size_t rowsPerBatch = 5000;
+    BoundRows rows(static_cast<std::size_t>(names.size()));
+    std::vector<Value> row(static_cast<std::size_t>(names.size()));
+    for (StreamedResult read = books_.stream(select); !read.isEOF(); read.MoveNext()) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            row[c] = read.field(static_cast<int>(c));
+        rows.add(row);
+        if (rows.size() == rowsPerBatch) {
+            work_->executeBatch(insert, rows);
+            rows.clear();
+        }
+    }
+    if (!rows.empty())
+        work_->executeBatch(insert, rows);
+    whole.commit();
 }
 
 } // namespace brenvik::db

@@ -32,7 +32,8 @@ public:
 
     // A table of the books, plain name without its schema, taken into the preview to be changed there:
     // from an embedded file, its rows with their row identifiers and its indexes; from a server, the rows
-    // 'select' reads there, in the order read. Throws DbError.
+    // 'select' reads there, in the order read. The preview's counts of statements and rows changed
+    // start after it. Throws DbError.
     void takeTable(const QString& table, const QString& select);
 
 private:

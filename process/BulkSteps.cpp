@@ -8,13 +8,20 @@ namespace brenvik::process {
 
 namespace {
 
+QString pairsDoing(bool walking) {
+    return walking ? QStringLiteral("flagging the pairs in bulk")
+                   : QStringLiteral("reading the legs of the pairs left to flag");
+}
+
 // The bulk engine's groups are the run's pairs. A report hears of a written batch's pairs, skipped ones
 // too, from the bulk decision sink.
 class PairsObserver final : public flagging::BulkObserver {
 public:
-    PairsObserver(ProcessObserver& observer, const flagging::FlaggingContext& context)
-        : observer_(observer)
-        , context_(context) {}
+    PairsObserver(RunContext& run, bool& walking)
+        : observer_(run.observer)
+        , context_(run.flagging)
+        , run_(run)
+        , walking_(walking) {}
 
     // The count can come after the first pairs: until then their total is given as 0.
     bool wantsCount() const override { return observer_.wantsPairCount(); }
@@ -24,8 +31,12 @@ public:
         if (done_ > 0)
             observer_.pairFinished(done_, total_);
     }
-    void groupSkipped() override { observer_.pairFinished(++done_, total_); }
+    void groupSkipped() override {
+        walk();
+        observer_.pairFinished(++done_, total_);
+    }
     void groupStarted(const QStringList& key) override {
+        walk();
         observer_.pairStarted(key[0], key[1], done_ + 1, total_);
     }
     void groupFinished() override { observer_.pairFinished(++done_, total_); }
@@ -39,8 +50,18 @@ public:
     }
 
 private:
+    // The first pair read: the step goes from reading the legs to flagging the pairs.
+    void walk() {
+        if (walking_)
+            return;
+        walking_ = true;
+        run_.stepStarted(pairsDoing(true));
+    }
+
     ProcessObserver& observer_;
     const flagging::FlaggingContext& context_;
+    RunContext& run_;
+    bool& walking_;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
 };
@@ -69,12 +90,13 @@ void BulkMarkingStep::run(RunContext& context) {
 }
 
 QString BulkPairsStep::doing(const RunContext&) const {
-    return QStringLiteral("flagging the pairs in bulk");
+    return pairsDoing(walking_);
 }
 
 void BulkPairsStep::run(RunContext& context) {
     context.summary.pairsBegun = true;
-    PairsObserver pairs(context.observer, context.flagging);
+    walking_ = false;
+    PairsObserver pairs(context, walking_);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
     const flagging::BulkOutcome outcome = flagging::flagInBulk(

@@ -27,6 +27,8 @@ public:
 
 private:
     const flagging::BatchLimits limits_;
+    // False while the ordered read of the legs has given no pair yet (its sort can take a while).
+    bool walking_ = false;
 };
 
 } // namespace brenvik::process

@@ -117,14 +117,21 @@ QString figuresText(const ProcessFigures& figures) {
 
 QString figuresBrief(const ProcessFigures& figures) {
     const ProcessSummary& run = figures.run;
-    return QStringLiteral("Groups flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n"
-                          "Trades not taken: client missing from partymst %5, fund flag not 'Y' %6")
-        .arg(run.pairsFlagged)
-        .arg(run.groupsMarked)
-        .arg(run.pairsSkipped)
-        .arg(run.legsCut)
-        .arg(figures.notTaken.clientNotInPartymst)
-        .arg(figures.notTaken.fundFlagNotY);
+    const QString first = QStringLiteral("Groups flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n")
+                              .arg(run.pairsFlagged)
+                              .arg(run.groupsMarked)
+                              .arg(run.pairsSkipped)
+                              .arg(run.legsCut);
+    // Where the run replaced an archive, the second line makes room to say so.
+    if (run.archiveReplacedRows)
+        return first +
+               QStringLiteral("Not taken: partymst %1, fund flag %2; archive replaced: %3 rows")
+                   .arg(figures.notTaken.clientNotInPartymst)
+                   .arg(figures.notTaken.fundFlagNotY)
+                   .arg(*run.archiveReplacedRows);
+    return first + QStringLiteral("Trades not taken: client missing from partymst %1, fund flag not 'Y' %2")
+                       .arg(figures.notTaken.clientNotInPartymst)
+                       .arg(figures.notTaken.fundFlagNotY);
 }
 
 } // namespace brenvik::process

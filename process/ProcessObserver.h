@@ -12,6 +12,11 @@ class ProcessObserver {
 public:
     virtual ~ProcessObserver() = default;
 
+    // A step of the run begins, named as an error in it would be ("taking the snapshot
+    // SYSADM.TRNMAST_GREEK"): told once per step, before its first statement, so that a front end can show
+    // what the run is doing long before the first pair.
+    virtual void stepStarted(const QString& step) { (void)step; }
+
     // A pair that sums to zero has been flagged 'DL' whole (a NULL code or scrip, placed as an empty
     // text, matched no row).
     virtual void groupMarked(const db::Value& client, const db::Value& scrip) { (void)client, (void)scrip; }

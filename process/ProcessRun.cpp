@@ -70,6 +70,7 @@ ProcessSummary ProcessRun::run(RunContext& context) {
     context.connection.clearInterrupt();
     for (const std::unique_ptr<ProcessStep>& step : steps_) {
         try {
+            context.stepStarted(step->doing(context));
             step->run(context);
         } catch (db::DbError& error) {
             if (error.interrupted() && context.connection.interrupted()) {

@@ -65,6 +65,16 @@ QString archiveTable(const QString& digits) {
 
 } // namespace
 
+QString periodTrades(const QString& fromDate, const QString& toDate) {
+    return QStringLiteral("select * from sysadm.trnmast where TRN_DATE >= TO_DATE('%1','DD-MM-YYYY') AND "
+                          "TRN_DATE <= TO_DATE('%2','DD-MM-YYYY')")
+        .arg(db::quoted(fromDate), db::quoted(toDate));
+}
+
+QString clientCodes() {
+    return QStringLiteral("select par_code from SYSADM.partymst");
+}
+
 QString dropSnapshot() {
     return QStringLiteral(" drop  TABLE SYSADM.TRNMAST_GREEK ");
 }

@@ -6,6 +6,11 @@
 // the archive table name is checked to be a plain identifier.
 namespace brenvik::process::statements {
 
+// What a dry run over a server copies into its preview, by reads alone: the trade master's rows of the
+// period (every fund flag: the count of those not taken reads them) and the client master's codes.
+QString periodTrades(const QString& fromDate, const QString& toDate);
+QString clientCodes();
+
 QString dropSnapshot();
 QString createSnapshot(const QString& fromDate, const QString& toDate);
 

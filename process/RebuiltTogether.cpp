@@ -14,6 +14,7 @@ QString RebuiltTogether::doing(const RunContext& context) const {
 void RebuiltTogether::run(RunContext& context) {
     TableRebuild rebuild(context.connection);
     for (running_ = 0; running_ < steps_.size(); ++running_) {
+        context.stepStarted(steps_[running_]->doing(context));
         steps_[running_]->run(context);
         if (context.summary.stopped)
             return;

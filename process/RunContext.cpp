@@ -37,6 +37,13 @@ QString stoppedText(const ProcessSummary& summary) {
     return QStringLiteral("stopped before the first statement") + noArchive;
 }
 
+void RunContext::stepStarted(const QString& step) {
+    if (step.isEmpty() || step == stepTold)
+        return;
+    stepTold = step;
+    observer.stepStarted(step);
+}
+
 void RunContext::requireDatabaseInPlace() const {
     if (lockedFile)
         session::requireSameFile(connection.databaseFile(), *lockedFile);

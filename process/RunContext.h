@@ -61,6 +61,8 @@ struct RunContext {
     ProcessSummary summary;
     // The embedded database file the run locked (RunLockStep), by device and inode.
     std::optional<db::FileIdentity> lockedFile;
+    // The step last told to the observer (stepStarted).
+    QString stepTold;
     // Reads asked for as soon as their data is final and taken later: on the embedded database they run
     // beside the later steps (db::PendingQuery), each on a connection and worker of its own that it joins
     // when it goes: they use nothing else of the context.
@@ -78,6 +80,9 @@ struct RunContext {
     // The query opens without the sink: the text does not become the last statement.
     void open(const QString& sql);
     void closeResults() { results = db::ResultSet(); }
+    // Tells the observer that this step begins, once: a step named again (a step that runs steps of its
+    // own, a stage of a step) is not told twice.
+    void stepStarted(const QString& step);
     // Throws db::DbError when the embedded database's path no longer names the file the run locked.
     void requireDatabaseInPlace() const;
 };

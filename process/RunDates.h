@@ -11,7 +11,7 @@ bool isRunDate(const QString& text);
 // Why a run does not start. Raised before any statement is sent.
 class RunRefused : public std::runtime_error {
 public:
-    enum class Reason { InvalidDate, DatesReversed, NotConnected };
+    enum class Reason { InvalidDate, DatesReversed };
     RunRefused(Reason reason, const QString& message);
     Reason reason() const { return reason_; }
     const QString& message() const { return message_; }
@@ -22,6 +22,7 @@ private:
 };
 
 inline constexpr char invalidDateMessage[] = "Invalid Date";
+// What the window says when a run or a flagging is asked for before a connection is open.
 inline constexpr char notConnectedMessage[] = "Not connected to the database";
 
 // Throws RunRefused when either date is not a run date, or when the from-date lies after the to-date:

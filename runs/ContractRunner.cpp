@@ -1,6 +1,7 @@
 #include "runs/ContractRunner.h"
 
 #include "db/ErrorContext.h"
+#include "db/Preview.h"
 #include "db/Quoting.h"
 #include "flagging/BulkFlagging.h"
 #include "flagging/commodity/CommodityFlagging.h"
@@ -203,13 +204,16 @@ QJsonObject ContractOutcome::figuresJson() const {
 }
 
 QString ContractOutcome::text() const {
+    const QString dry = dryRun ? QStringLiteral("Dry run, nothing in the database was changed: ") : QString();
     const QString changed =
         rowsChanged ? QStringLiteral(", %1 changed").arg(counted(*rowsChanged, "row")) : QString();
     if (oneContract)
-        return contractsFlagged == 0
-                   ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
-                   : QStringLiteral("1 contract flagged, %1 cut").arg(counted(rowsCut, "row")) + changed;
-    return QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
+        return dry +
+               (contractsFlagged == 0
+                    ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
+                    : QStringLiteral("1 contract flagged, %1 cut").arg(counted(rowsCut, "row")) + changed);
+    return dry +
+           QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
                .arg(counted(contractsFlagged, "contract"), counted(rowsCut, "row"))
                .arg(contractsSkipped) +
            changed;
@@ -228,13 +232,21 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
     RunRecorder recorder(request.origin, request.engine, request.files, audit::RunReport::Segment::Contract,
                          QStringLiteral("SYSADM.") + request.table, oneDate ? request.date : request.tagFrom,
                          oneDate ? request.date : request.tagTo);
+    recorder.setContractRun(request.table, request.date);
     ContractOutcome outcome;
     outcome.oneContract = request.contract.has_value();
     outcome.table = request.table;
+    db::Connection* books = nullptr;
     db::Connection* over = nullptr;
+    std::optional<db::Preview> preview; // a dry run works in it, on its own copy of the table
     try {
-        over = &connection();
-        const auto lock = session::lockForRun(*over);
+        books = over = &connection();
+        const auto lock = session::lockForRun(*books);
+        if (request.origin.dryRun) {
+            preview.emplace(*books);
+            preview->takeTable(request.table, QStringLiteral("select * from SYSADM.%1").arg(request.table));
+            over = &preview->connection();
+        }
         const QString tag = request.tagFrom + QLatin1Char('-') + request.tagTo;
         flagging::FlaggingContext context{*over, [&tag] { return tag; }};
         audit::RunReport* report = recorder.report();
@@ -259,8 +271,10 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         outcome.ending = Ending::Failed;
         outcome.failure = error;
     }
-    outcome.statementsSent = over ? over->statementsSent() : 0;
-    outcome.notWritten = recorder.finish(outcome.ending, over ? outcome.figuresJson() : QJsonObject(),
+    outcome.dryRun = request.origin.dryRun;
+    outcome.statementsSent =
+        (books ? books->statementsSent() : 0) + (preview ? preview->connection().statementsSent() : 0);
+    outcome.notWritten = recorder.finish(outcome.ending, books ? outcome.figuresJson() : QJsonObject(),
                                          outcome.failure ? outcome.failure->message() : QString());
     outcome.record = recorder.record();
     return outcome;

@@ -59,6 +59,7 @@ struct ContractOutcome {
     qint64 rowsCut = 0;
     std::optional<qint64> rowsChanged; // the bulk engine's batches do not count them
     quint64 statementsSent = 0;
+    bool dryRun = false; // worked out in a preview (db::Preview): nothing in the database changed
     std::optional<db::DbError> failure;
     NotWritten notWritten;
     audit::RunRecord record;

@@ -3,6 +3,7 @@
 #include "db/Preview.h"
 #include "flagging/Names.h"
 #include "process/ProcessRun.h"
+#include "process/ProcessStatements.h"
 #include "process/RunDates.h"
 #include "runs/ReportedRun.h"
 
@@ -46,8 +47,14 @@ ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource&
     try {
         over = &connection();
         db::Connection* work = over;
-        if (request.origin.dryRun)
+        if (request.origin.dryRun) {
             work = &preview.emplace(*over).connection();
+            if (!preview->readsInPlace()) { // a server's: what the run reads of it, copied in
+                preview->takeTable(QStringLiteral("trnmast"),
+                                   process::statements::periodTrades(request.fromDate, request.toDate));
+                preview->takeTable(QStringLiteral("partymst"), process::statements::clientCodes());
+            }
+        }
         reported.emplace(recorder.report(), observer);
         context.emplace(*work, request.fromDate, request.toDate, reported->observer());
         if (preview)

@@ -95,6 +95,13 @@ RunRecorder::RunRecorder(RunOrigin origin, session::Engine engine, const ReportP
             deviceOf(matchesFile_));
 }
 
+void RunRecorder::setContractRun(const QString& table, const QString& tradeDate) {
+    timer_.describe([&](audit::RunRecord& record) {
+        record.table = table;
+        record.tradeDate = tradeDate;
+    });
+}
+
 RunRecorder::~RunRecorder() {
     report_.reset();
 }
@@ -106,7 +113,7 @@ QStringList NotWritten::lines() const {
 NotWritten RunRecorder::finish(Ending ending, const QJsonObject& figures, const QString& failure) {
     NotWritten problems;
     // The lines still being written first; a file whose rows could not be read is not put in place.
-    std::optional<QString> unwhole = report_ ? report_->finish() : std::nullopt;
+    util::Problem unwhole = report_ ? report_->finish() : util::Problem();
     // Nor is the file of a run that did not end whole: a file under the name is always a whole run's.
     if (!unwhole && ending != Ending::Finished)
         unwhole =

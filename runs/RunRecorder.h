@@ -76,6 +76,8 @@ public:
     audit::RunReport* report() { return report_.get(); }
     // Puts the files in place, then appends the line; returns what could not be written.
     NotWritten finish(Ending ending, const QJsonObject& figures, const QString& failure);
+    // A contract run's table, and its trade date where it flags one date alone, for the line.
+    void setContractRun(const QString& table, const QString& tradeDate);
     // The line as appended (its times set by finish()).
     const audit::RunRecord& record() const { return timer_.record(); }
 

@@ -7,6 +7,7 @@
 #include "flagging/cash/CashFlagging.h"
 #include "flagging/commodity/CommodityFlagging.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
+#include "process/RunDates.h"
 
 namespace brenvik::ui {
 
@@ -16,7 +17,7 @@ namespace derivatives = flagging::derivatives;
 
 flagging::FlaggingContext Form1::flaggingContext() {
     if (!CON1)
-        throw db::DbError::badInput(QStringLiteral("Not connected to the database"));
+        throw db::DbError::badInput(QString::fromLatin1(process::notConnectedMessage));
     return {*CON1, [this] { return reportTag(); }, [this](const QString& sql) { SqlText = sql; }};
 }
 

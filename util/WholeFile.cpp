@@ -7,7 +7,7 @@ WholeFile::WholeFile(const QString& path)
     , file_(path)
     , opened_(file_.open(QIODevice::WriteOnly)) {}
 
-std::optional<QString> WholeFile::commit() {
+util::Problem WholeFile::commit() {
     if (opened_ && file_.commit())
         return std::nullopt;
     return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());

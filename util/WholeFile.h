@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Problem.h"
+
 #include <QIODevice>
 #include <QSaveFile>
 #include <QString>
@@ -14,7 +16,7 @@ public:
     // Null when the file could not be opened.
     QIODevice* device() { return opened_ ? &file_ : nullptr; }
     // Returns why the file is not there: it could not be opened, written or renamed.
-    std::optional<QString> commit();
+    util::Problem commit();
 
 private:
     QString path_;

@@ -12,6 +12,13 @@ bool isBooks(const char* schema) {
     return schema && std::strcmp(schema, booksSchema) == 0;
 }
 
+bool describesATable(const char* pragma) {
+    for (const char* name : {"table_info", "table_xinfo", "index_list", "index_info", "index_xinfo"})
+        if (pragma && sqlite3_stricmp(pragma, name) == 0)
+            return true;
+    return false;
+}
+
 // Every action that changes a database, when it is the books'.
 int refuseChangesToBooks(void*, int action, const char* third, const char*, const char* schema, const char*) {
     switch (action) {
@@ -28,9 +35,10 @@ int refuseChangesToBooks(void*, int action, const char* third, const char*, cons
     case SQLITE_DROP_TRIGGER:
     case SQLITE_DROP_VIEW:
     case SQLITE_DROP_VTABLE:
+    case SQLITE_PRAGMA: // those that only describe a table are read as any query is
+        return isBooks(schema) && !describesATable(third) ? SQLITE_DENY : SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_PRAGMA:
     case SQLITE_REINDEX:
     case SQLITE_ANALYZE:
         return isBooks(schema) ? SQLITE_DENY : SQLITE_OK;

@@ -67,8 +67,7 @@ public:
         , pageCache_(db_, role == Role::Writer)
         , checkpointer_(std::move(handle.checkpointer)) {
         // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds.
-        if (role_ == Role::Writer)
-            sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
+        sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
     }
     ~SqliteBackend() override {
         const bool moved = guard_.moved();
@@ -288,9 +287,15 @@ std::unique_ptr<Backend> openToRead(const QString& path) {
         throw DbError(QStringLiteral("Embedded database %1 not found").arg(path));
     // Before the open, which makes a log where there is none.
     const bool logWasThere = hasLog(path);
-    // Read-write, so that on close it can remove the empty log it made; no statement may write.
-    OpenedHandle handle =
-        openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    // Where there is no log, a connection that may write (its statements refused by query_only) removes on
+    // close the empty log that reading a file in WAL mode makes. Where there is one, or where nothing
+    // beside the file can be written, SQLite's read-only flag.
+    const bool writable =
+        QFileInfo(path).isWritable() && QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+    OpenedHandle handle = logWasThere || !writable
+                              ? openReadOnly(path)
+                              : openHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                           Existing::MustBeDatabase, Role::Reader);
     leaveLogAsFound(handle.db, logWasThere);
     auto books = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Reader);
     books->execute(QStringLiteral("PRAGMA query_only=1"));
@@ -305,9 +310,12 @@ std::unique_ptr<Backend> openPreview(const QString& path, const QString& booksPa
         Existing::New, Role::Writer);
     attachBooksTo(handle, booksPath);
     auto preview = std::make_unique<SqliteBackend>(std::move(handle), path, Role::Writer, booksPath);
-    // The sequences go on from where the books' stand.
-    if (booksPath.isEmpty())
+    // The sequences go on from where the books' stand; a server's are not read (their next number cannot
+    // be read without taking it), and start at 1.
+    if (booksPath.isEmpty()) {
+        preview->execute(QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH 1"));
         return preview;
+    }
     const ResultSet found =
         preview->query(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE name = '%2'")
                            .arg(QLatin1String(booksSchema), QLatin1String(sequenceTable)));

@@ -11,8 +11,10 @@ namespace brenvik::db::sqlite {
 // what is adapted). The file must exist; opening never creates a database.
 std::unique_ptr<Backend> openBackend(const QString& path);
 
-// The embedded file opened to be read only, and left as found: its journal mode as it is, no checkpoint
-// of a log another connection left, every statement that would write refused (query_only).
+// The embedded file opened to be read only, and left as found: SQLite's read-only flag, its journal mode
+// as it is, no checkpoint of a log another connection left, every statement that would write refused
+// (query_only). Where the folder or the file keeps SQLite from making the shared-memory file a file in WAL
+// mode needs, it is read as immutable (nothing can write it there either).
 std::unique_ptr<Backend> openToRead(const QString& path);
 
 // A new database at 'path', a private file no one else opens, for a run to work in as it would in the

@@ -5,6 +5,8 @@
 #include "db/sqlite/PageCache.h"
 
 #include <QByteArray>
+#include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 #include <string>
 
@@ -76,6 +78,26 @@ OpenedHandle openHandle(const QString& path, int flags, Existing existing, Role 
             sqlite3_exec(db, "PRAGMA wal_autocheckpoint=16384", nullptr, nullptr, nullptr);
     }
     return {db, std::move(checkpointer)};
+}
+
+OpenedHandle openReadOnly(const QString& path) {
+    OpenedHandle handle =
+        openHandle(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase, Role::Reader);
+    // The first read opens the shared-memory file of a file in WAL mode, or finds it cannot.
+    const int rc = sqlite3_exec(handle.db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return handle;
+    const int primary = rc & 0xff;
+    const QString error = QString::fromUtf8(sqlite3_errmsg(handle.db));
+    uninstallOracleFunctions(handle.db);
+    sqlite3_close_v2(handle.db);
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY)
+        throw DbError(QStringLiteral("Cannot open embedded database %1: %2").arg(path, error));
+    QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    uri.setQuery(QStringLiteral("immutable=1"));
+    return openHandle(uri.toString(QUrl::FullyEncoded),
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, Existing::MustBeDatabase,
+                      Role::Reader);
 }
 
 } // namespace brenvik::db::sqlite

@@ -24,4 +24,10 @@ struct OpenedHandle {
 // writer's checkpoints. Throws DbError, the handle closed.
 OpenedHandle openHandle(const QString& path, int flags, Existing existing, Role role);
 
+// A reader's handle on its own, for a connection that only reads: SQLite's read-only flag, the journal
+// mode left as the file has it, no checkpoints. A file in WAL mode is read through its shared-memory
+// file; where that cannot be made or opened (a read-only folder or file), the file is opened as
+// immutable instead, as nothing can write it there. Throws DbError.
+OpenedHandle openReadOnly(const QString& path);
+
 } // namespace brenvik::db::sqlite

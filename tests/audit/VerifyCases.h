@@ -45,7 +45,8 @@ inline void processApril(const TestDatabase& database) {
 }
 
 // Changes made by hand to the staging table after a run: the statements, the checks that must find them
-// (in the order reported), and the first difference as brenvik verify prints it.
+// (in the order reported), and the first difference as brenvik verify prints it, naming the rows it
+// concerns (their rowids, and the serial numbers of remainder rows).
 inline void addCashTamperings() {
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<QStringList>("checks");
@@ -53,34 +54,36 @@ inline void addCashTamperings() {
     const QString table = "UPDATE SYSADM.TRN_JDFLAG2 SET ";
     QTest::newRow("a flag changed by hand")
         << QStringList{table + "JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"} << QStringList{"flags"}
-        << "flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP";
+        << "flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP (rowid 4)";
     QTest::newRow("a leg's quantity changed")
         << QStringList{table + "TRN_QTY=90 WHERE TRN_SCRIP='CR' AND TRN_QTY=100"}
-        << QStringList{"quantity", "flags"} << "quantity: B2/CR, 01-04-2022 buy: expected 100, found 90";
+        << QStringList{"quantity", "flags"}
+        << "quantity: B2/CR, 01-04-2022 buy: expected 100, found 90 (rowid 9)";
     QTest::newRow("a remainder row deleted")
         << QStringList{"DELETE FROM SYSADM.TRN_JDFLAG2 WHERE TRN_SCRIP='SL' AND TRN_SLNO<>0"}
-        << QStringList{"quantity", "flags"} << "quantity: B2/SL, 03-04-2022 sell: expected -60, found -30";
+        << QStringList{"quantity", "flags"}
+        << "quantity: B2/SL, 03-04-2022 sell: expected -60, found -30 (rowid 8)";
     QTest::newRow("a half-flagged pair")
         << QStringList{table + "JDFLAG1=NULL WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"}
         << QStringList{"half-flagged", "flags"}
-        << "half-flagged: B2/CR: expected every leg flagged, or none, found 1 of 4 legs unflagged";
+        << "half-flagged: B2/CR: expected every leg flagged, or none, found 1 of 4 legs unflagged (rowid 4)";
     QTest::newRow("a pair left unflagged")
         << QStringList{table + "JDFLAG1=NULL WHERE TRN_SCRIP='OS' AND TRN_SETTNO='DL'"}
         << QStringList{"unflagged", "flags"}
-        << "unflagged: A1/OS: expected flagged by the complete run, found 1 legs unflagged";
+        << "unflagged: A1/OS: expected flagged by the complete run, found 1 legs unflagged (rowid 12)";
     QTest::newRow("a remainder row's serial number reused")
         << QStringList{table + "TRN_SLNO=(SELECT MIN(TRN_SLNO) FROM SYSADM.TRN_JDFLAG2 WHERE TRN_SLNO<>0) "
                                "WHERE TRN_SLNO<>0"}
         << QStringList{"remainder"}
         << "remainder: B2/CR, 02-04-2022 buy, remainder row: expected a fresh serial number of its own, "
-           "found serial number 1";
+           "found serial number 1 (rowid 17, trn_slno 1)";
     QTest::newRow("a remainder row moved to another day")
         << QStringList{table + "TRN_DATE='2022-04-09 00:00:00' WHERE TRN_SCRIP='CR' AND TRN_SLNO<>0"}
         << QStringList{"quantity", "flags", "remainder"}
-        << "quantity: B2/CR, 02-04-2022 buy: expected 50, found 20";
+        << "quantity: B2/CR, 02-04-2022 buy: expected 50, found 20 (rowid 10)";
     QTest::newRow("a buy at rate 0 counted as open")
         << QStringList{table + "JDFLAG1='SP' WHERE TRN_SCRIP='RZ' AND TRN_QTY=30"} << QStringList{"flags"}
-        << "flags: B2/RZ, 01-04-2022 buy of type DL: expected 30 DL, found 30 SP";
+        << "flags: B2/RZ, 01-04-2022 buy of type DL: expected 30 DL, found 30 SP (rowid 13)";
 }
 
 // Contracts of every rule, with two legs on one day so that the walk's order of same-day legs matters.
@@ -117,13 +120,14 @@ inline void addContractTamperings() {
     const QString table = "UPDATE SYSADM.DERIVS SET ";
     QTest::newRow("a flag changed by hand")
         << table + "JDFLAG1='DL' WHERE clientcode='C01' AND trn_qty=5" << QStringList{"flags"}
-        << "flags: C01/ABC/CE/500, 03-04-2022 buy: expected 5 NN, found 5 DL";
+        << "flags: C01/ABC/CE/500, 03-04-2022 buy: expected 5 NN, found 5 DL (rowid 1)";
     QTest::newRow("an offset leg's quantity changed")
         << table + "trn_qty=-7 WHERE clientcode='C01' AND trn_qty=-6" << QStringList{"flags"}
-        << "flags: C01/ABC/CE/500, 05-04-2022 buy: expected 7 NN, found 6 NN";
+        << "flags: C01/ABC/CE/500, 05-04-2022 buy: expected 7 NN, found 6 NN (rowid 3)";
     QTest::newRow("a half-flagged contract")
         << table + "JDFLAG1=NULL WHERE clientcode='C03' AND trn_qty=3" << QStringList{"half-flagged", "flags"}
-        << "half-flagged: C03/ABC/CE/500: expected every leg flagged, or none, found 1 of 2 legs unflagged";
+        << "half-flagged: C03/ABC/CE/500: expected every leg flagged, or none, found 1 of 2 legs unflagged "
+           "(rowid 10)";
 }
 
 inline QString describe(const audit::VerifyReport& report) {

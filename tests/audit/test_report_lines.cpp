@@ -275,8 +275,8 @@ private slots:
             run.marked(keyOf(0));
             run.readGroupRows(book.connection(), "select rowid from SYSADM.NO_SUCH_TABLE");
             run.skipped(keyOf(1));
-            const std::optional<QString> problem = run.finish();
-            QVERIFY(problem.has_value());
+            const util::Problem problem = run.finish();
+            QVERIFY(bool(problem));
             QVERIFY2(problem->contains("no such table: NO_SUCH_TABLE"), qPrintable(*problem));
             QVERIFY2(problem->contains("reading the rows of the run for the report"), qPrintable(*problem));
             QVERIFY(!run.ok());

@@ -154,7 +154,8 @@ void TestVerify::commandExitsOneOnADifference() {
     database.run({"UPDATE SYSADM.TRN_JDFLAG2 SET JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"});
     run = test::runBrenvik({"verify", "--data-source", database.path()});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY2(run.out.contains("flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP"),
+    QVERIFY2(run.out.contains(
+                 "flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP (rowid 4)\n"),
              qPrintable(run.out));
     QCOMPARE(database.scalar("SELECT COUNT(*) || '/' || SUM(TRN_QTY) FROM SYSADM.TRN_JDFLAG2"), before);
 }

@@ -158,8 +158,9 @@ private slots:
     void needsADataSource() {
         const test::BrenvikRun run = test::runBrenvik({"check"});
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, QStringLiteral("brenvik: Missing --data-source\nRun 'brenvik check --help' for its "
-                                         "options.\n"));
+        QCOMPARE(run.err,
+                 QStringLiteral("brenvik: Missing --data-source\nbrenvik: Run 'brenvik check --help' for its "
+                                "options.\n"));
     }
 };
 

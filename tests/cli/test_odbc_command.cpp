@@ -67,8 +67,9 @@ private slots:
         QVERIFY2(run.err.contains(QLatin1String("ERROR: relation \"dba_tab_columns\" does not exist")),
                  qPrintable(run.err));
         QVERIFY2(run.err.contains(QLatin1String("(SQLSTATE 42P01, native error ")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QLatin1String("\nStatement: select table_name from dba_tab_columns where "
-                                                "table_name=upper('TRNMAST_GREEK')")),
+        QVERIFY2(run.err.contains(
+                     QLatin1String("\nbrenvik: Statement: select table_name from dba_tab_columns where "
+                                   "table_name=upper('TRNMAST_GREEK')")),
                  qPrintable(run.err));
         QVERIFY2(!run.err.contains(QLatin1String("QODBC")), qPrintable(run.err));
     }

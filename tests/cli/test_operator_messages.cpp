@@ -2,7 +2,9 @@
 // failure: the exit status, a message that says what was wrong, and a progress line on a terminal that
 // leaves the error on a line of its own.
 #include "flagging/ContractTables.h"
+#include "support/LogLines.h"
 
+#include "support/LogLines.h"
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
@@ -36,7 +38,7 @@ Run runBrenvik(const QStringList& args) {
     process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
     process.waitForFinished(120000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            test::withoutLogTimes(QString::fromUtf8(process.readAllStandardError()))};
 }
 
 // Runs the binary with its stderr on a pseudo-terminal (raw, so the bytes arrive as written) and returns
@@ -139,7 +141,7 @@ private slots:
         const Run run = runBrenvik(command + QStringList{"--trace", trace} + args.mid(1));
 
         QCOMPARE(run.exitCode, 2);
-        QCOMPARE(run.err, "brenvik: " + message + '\n');
+        QCOMPARE(run.err, "brenvik: " + QString(message).replace('\n', "\nbrenvik: ") + '\n');
         QCOMPARE(run.out, QString());
         QVERIFY(!QFile::exists(trace));
         QCOMPARE(unflaggedRows(database, "A01"), "2");
@@ -167,7 +169,7 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         // The progress line of the first contract, ended before the error begins.
-        QVERIFY2(run.err.startsWith("\rContracts 1 of 3, "), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("\rContracts 1 of 3"), qPrintable(run.err));
         QVERIFY2(run.err.contains("\x1b[K\nbrenvik: Failed flagging client A02, security ABC"),
                  qPrintable(run.err));
         QVERIFY2(
@@ -189,8 +191,10 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out,
                  "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
-        QCOMPARE(run.err.count("Contracts 3 of 3, "), 1);
-        QVERIFY2(run.err.endsWith("left\x1b[K\n"), qPrintable(run.err));
+        QCOMPARE(run.err.count("Contracts 3 of 3"), 1);
+        // Done: a rate where the run took a second or more, never a time left.
+        QVERIFY2(QRegularExpression("\rContracts 3 of 3(, \\d+/s)?\x1b\\[K\n$").match(run.err).hasMatch(),
+                 qPrintable(run.err));
     }
 
     void quietOnATerminalWritesNoProgressLine() {
@@ -208,4 +212,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestOperatorMessages)
+#include "support/LogLines.h"
 #include "test_operator_messages.moc"

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QUuid>
 #include <QtTest>
 
 using namespace brenvik;
@@ -67,6 +68,13 @@ private slots:
         QMap<QString, QString> summary = test::textSummary(text.out);
         QCOMPARE(summary.take("Period"),
                  object.value("from").toString() + " to " + object.value("to").toString());
+        // The run's own: each summary names its data source and engine, and its id, start and duration.
+        QCOMPARE(summary.take("Data source"), forText.path());
+        QCOMPARE(summary.take("Engine"), object.value("engine").toString());
+        QVERIFY(!QUuid::fromString(summary.take("Run ID")).isNull());
+        QVERIFY(object.value("runId").toString() != text.out.section("Run ID: ", 1).section('\n', 0, 0));
+        QVERIFY(QDateTime::fromString(summary.take("Started"), Qt::ISODate).isValid());
+        QVERIFY(QRegularExpression("^\\d+\\.\\ds$").match(summary.take("Duration")).hasMatch());
         // A first run: no archive of its to-date to replace, and so no time it was written.
         QCOMPARE(summary.take("Archive replaced"), "none (no archive of this to-date)");
         QVERIFY(object.value("archiveReplacedRows").isNull());

@@ -62,7 +62,7 @@ private slots:
         const test::BrenvikRun run = test::runBrenvik(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("brenvik: Unknown command 'bogus'\n"
-                                         "Run 'brenvik --help' for the commands.\n"));
+                                         "brenvik: Run 'brenvik --help' for the commands.\n"));
         QVERIFY(run.out.isEmpty());
     }
 
@@ -89,7 +89,7 @@ private slots:
         const test::BrenvikRun run = test::runBrenvik(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, QStringLiteral("brenvik: Unknown option '%1'\n"
-                                         "Run 'brenvik --help' for the commands.\n")
+                                         "brenvik: Run 'brenvik --help' for the commands.\n")
                               .arg(named));
         QVERIFY(run.out.isEmpty());
     }
@@ -109,7 +109,8 @@ private slots:
         const test::BrenvikRun run = test::runBrenvik(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err,
-                 QStringLiteral("brenvik: Unknown option '%1'\nRun 'brenvik %2 --help' for its options.\n")
+                 QStringLiteral(
+                     "brenvik: Unknown option '%1'\nbrenvik: Run 'brenvik %2 --help' for its options.\n")
                      .arg(named, args.first()));
     }
 

@@ -2,6 +2,7 @@
 #include "cli/ProgressLine.h"
 
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
 
 using namespace brenvik;
@@ -14,7 +15,7 @@ QString progressOf(cli::ProgressStyle::Mode mode, qint64 total, qint64 msPerStep
     qint64 now = 0;
     {
         cli::ProgressLine line(QStringLiteral("Pairs"), total,
-                               {mode, stream, [columns] { return columns; }, [&now] { return now; }});
+                               {mode, stream, [columns] { return columns; }, [&now] { return now; }, {}, 0});
         for (qint64 done = 1; done <= total; ++done) {
             now += msPerStep;
             line.update(done);
@@ -28,6 +29,18 @@ QString progressOf(cli::ProgressStyle::Mode mode, qint64 total, qint64 msPerStep
         written.append(buffer, static_cast<qsizetype>(n));
     std::fclose(stream);
     return QString::fromLocal8Bit(written);
+}
+
+// What a stream holds so far.
+QString contentOf(FILE* stream) {
+    std::fflush(stream);
+    const long end = std::ftell(stream);
+    std::rewind(stream);
+    QByteArray written(end, '\0');
+    const std::size_t read = std::fread(written.data(), 1, static_cast<std::size_t>(end), stream);
+    std::fseek(stream, end, SEEK_SET);
+    written.truncate(static_cast<qsizetype>(read));
+    return QString::fromUtf8(written);
 }
 
 } // namespace
@@ -79,6 +92,93 @@ private slots:
         if (lines > 0)
             QVERIFY2(written.section('\n', -2, -2).startsWith(QStringLiteral("Pairs %1 of %1").arg(total)),
                      qPrintable(written));
+    }
+
+    // A step is named from its start and redrawn by the line's own thread while nothing else happens, as
+    // while one long statement runs: the time it has taken goes on.
+    void aStepIsRedrawnWhileNothingMovesIt() {
+        FILE* stream = std::tmpfile();
+        std::atomic<qint64> now = 0;
+        {
+            cli::ProgressLine line({cli::ProgressStyle::Mode::Terminal,
+                                    stream,
+                                    [] { return 80; },
+                                    [&now] { return now.load(); },
+                                    {},
+                                    10});
+            line.step(QStringLiteral("taking the snapshot SYSADM.TRNMAST_GREEK"));
+            QCOMPARE(contentOf(stream), "\rTaking the snapshot SYSADM.TRNMAST_GREEK, 0m00s\x1b[K");
+            now = 3000;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                contentOf(stream).endsWith("\rTaking the snapshot SYSADM.TRNMAST_GREEK, 0m03s\x1b[K"), 5000);
+            line.finish();
+        }
+        QVERIFY(contentOf(stream).endsWith("0m03s\x1b[K\n"));
+        std::fclose(stream);
+    }
+
+    // The time left only from a rate of progress the line has seen, over a second at least: a count that
+    // starts late (the bulk engine's) or a moment after the start gives none.
+    void theTimeLeftComesFromProgressSeen_data() {
+        QTest::addColumn<qint64>("firstDone");
+        QTest::addColumn<qint64>("laterMs");
+        QTest::addColumn<qint64>("laterDone");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("counted late, half a second on")
+            << qint64(72629) << qint64(500) << qint64(80000) << "Pairs 80000 of 123873";
+        QTest::newRow("counted late, two seconds on")
+            << qint64(72629) << qint64(2000) << qint64(74629) << "Pairs 74629 of 123873, 1000/s, 0m49s left";
+        QTest::newRow("no progress in two seconds")
+            << qint64(10) << qint64(2000) << qint64(10) << "Pairs 10 of 123873";
+        QTest::newRow("all done") << qint64(0) << qint64(4000) << qint64(123873)
+                                  << "Pairs 123873 of 123873, 30968/s";
+    }
+
+    void theTimeLeftComesFromProgressSeen() {
+        QFETCH(qint64, firstDone);
+        QFETCH(qint64, laterMs);
+        QFETCH(qint64, laterDone);
+        QFETCH(QString, shown);
+        FILE* stream = std::tmpfile();
+        qint64 now = 5000; // the run has gone on for a while before its count
+        {
+            cli::ProgressLine line(QStringLiteral("Pairs"), 123873,
+                                   {cli::ProgressStyle::Mode::Terminal,
+                                    stream,
+                                    [] { return 200; },
+                                    [&now] { return now; },
+                                    {},
+                                    0});
+            line.update(firstDone);
+            QVERIFY2(!contentOf(stream).contains("left"), qPrintable(contentOf(stream)));
+            now += laterMs;
+            line.update(laterDone);
+            const QString written = contentOf(stream);
+            QCOMPARE(written.section('\r', -1).remove("\x1b[K"), shown);
+        }
+        std::fclose(stream);
+    }
+
+    // In a log every line starts with what the style gives (on stderr, the program's name and the time).
+    void logLinesStartWithThePrefix() {
+        FILE* stream = std::tmpfile();
+        qint64 now = 0;
+        {
+            cli::ProgressLine line({cli::ProgressStyle::Mode::Log, stream, [] { return 80; },
+                                    [&now] { return now; }, [] { return QStringLiteral("brenvik: T "); }, 0});
+            line.step(QStringLiteral("building the staging table SYSADM.TRN_JDFLAG2"));
+            line.count(QStringLiteral("Pairs"), 3);
+            for (qint64 done = 1; done <= 3; ++done) {
+                now += 10000;
+                line.update(done);
+            }
+            line.finish();
+        }
+        const QStringList lines = contentOf(stream).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        for (const QString& written : lines)
+            QVERIFY2(written.startsWith("brenvik: T Pairs "), qPrintable(written));
+        std::fclose(stream);
     }
 
     void quietWritesNothing() { QCOMPARE(progressOf(cli::ProgressStyle::Mode::Quiet, 100, 1000), QString()); }

@@ -186,6 +186,13 @@ private slots:
             {"process", QStringList{"process", "--from", "01-04-2022", "--to", "31-05-2022", "--quiet",
                                     "--report", dir.filePath("r.csv"), "--matches", dir.filePath("m.csv")} +
                             engineArgs},
+            // Again with the to-date: the archive it replaces is counted first. Then a dry run, whose
+            // trace holds what it reads of the books.
+            {"process again",
+             QStringList{"process", "--from", "29-04-2022", "--to", "31-05-2022", "--quiet"} + engineArgs},
+            {"process --dry-run",
+             QStringList{"process", "--from", "01-04-2022", "--to", "31-05-2022", "--quiet", "--dry-run"} +
+                 engineArgs},
             {"verify", {"verify"}},
             {"flag-derivatives --all",
              QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--quiet", "--report",

@@ -23,6 +23,10 @@ private slots:
     void initTestCase();
     void exitStatusSaysWhatItFound_data();
     void exitStatusSaysWhatItFound();
+    void aRowDeletedAfterTheRunIsNoUnfinishedRun_data();
+    void aRowDeletedAfterTheRunIsNoUnfinishedRun();
+    void aDateFlaggedAloneChecksByItsRule_data();
+    void aDateFlaggedAloneChecksByItsRule();
     void isRefusedWhileARunHoldsTheLock_data();
     void isRefusedWhileARunHoldsTheLock();
     void showsItsProgressOnATerminal_data();
@@ -158,7 +162,119 @@ void TestVerifyCommand::exitStatusSaysWhatItFound() {
         QCOMPARE(check["holds"].toBool(), check["check"].toString() != failedCheck);
         QCOMPARE(check["differences"].toInt() > 0, check["check"].toString() == failedCheck);
     }
-    QCOMPARE(names, (QStringList{"quantity", "half-flagged", "unflagged", "remainder", "flags"}));
+    QCOMPARE(names, (QStringList{"archive", "quantity", "half-flagged", "unflagged", "remainder", "flags"}));
+}
+
+void TestVerifyCommand::aRowDeletedAfterTheRunIsNoUnfinishedRun_data() {
+    QTest::addColumn<bool>("logKept");  // verify reads the run log the Process run wrote, or an empty one
+    QTest::addColumn<QString>("note");  // the line after "Checked ..."; empty for none
+    QTest::addColumn<QString>("first"); // the first difference
+    const QString archive = "  archive: SYSADM.TRN_JDFLAG2: expected 3285 rows, as its archive "
+                            "SYSADM.TRN_JDFLAG2_30042022 holds, found 3284 rows";
+    const QString quantity = "  quantity: ";
+    QTest::newRow("the run log has the run ended") << true << QString() << archive;
+    QTest::newRow("the run log has no such run")
+        << false
+        << "SYSADM.TRN_JDFLAG2_30042022 holds 3285 rows and SYSADM.TRN_JDFLAG2 3284, and the run log has no "
+           "Process run of 01-04-2022 to 30-04-2022 on this database: whether the run reached its end is "
+           "not known, so pairs left wholly unflagged were not checked."
+        << quantity;
+}
+
+// The archive table of a run that reached its end exists: a row deleted from the staging table afterwards
+// is a difference, not a run that stopped. Where the run log knows how the run ended, the pairs are all
+// checked as a complete run's and the missing row is named against the archive; where it does not, verify
+// says what it knows and assumes nothing.
+void TestVerifyCommand::aRowDeletedAfterTheRunIsNoUnfinishedRun() {
+    QFETCH(bool, logKept);
+    QFETCH(QString, note);
+    QFETCH(QString, first);
+    Sample database(true);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(test::sqlite3(database.path(),
+                           "DELETE FROM TRN_JDFLAG2 WHERE rowid=(SELECT MIN(rowid) FROM TRN_JDFLAG2)"),
+             QString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!logKept)
+        environment.insert("XDG_STATE_HOME", database.dir.filePath("no-log"));
+    const test::BrenvikRun run = test::runBrenvik({"verify", "--data-source", database.path()}, environment);
+    QCOMPARE(run.exitCode, 1);
+    const QStringList lines = run.out.split('\n');
+    QVERIFY2(lines.size() > 3, qPrintable(run.out));
+    QVERIFY2(!run.out.contains("did not reach its end"), qPrintable(run.out));
+    QCOMPARE(lines[0], QString("Checked 1112 groups and 3284 rows of SYSADM.TRN_JDFLAG2."));
+    const qsizetype differencesAt = note.isEmpty() ? 1 : 2;
+    if (!note.isEmpty())
+        QCOMPARE(lines[1], note);
+    QVERIFY2(lines[differencesAt].endsWith(" difference(s):"), qPrintable(run.out));
+    QVERIFY2(lines[differencesAt + 1].startsWith(first), qPrintable(run.out));
+    QVERIFY2(run.out.contains("\n  quantity: "), qPrintable(run.out));
+}
+
+void TestVerifyCommand::aDateFlaggedAloneChecksByItsRule_data() {
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("dateFirst"); // the date flagged alone before the whole table, not after
+    QTest::addColumn<bool>("logKept");   // verify reads the run log the runs wrote, or an empty one
+    QTest::addColumn<QString>("change"); // SQL run by the sqlite3 tool after the runs; empty for none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said"); // a line verify prints
+    // A buy of 04-04-2022 that the date's own walk left open, made offset by hand.
+    const QString tampered =
+        "UPDATE DERIV_TRADES SET JDFLAG1='NN' WHERE rowid=(SELECT MIN(rowid) FROM "
+        "DERIV_TRADES WHERE trade_date LIKE '2022-04-04%' AND JDFLAG1='DL' AND trn_qty>0)";
+    const QString notChecked = "Could not check 7 rows of 04-04-2022 in 4 contracts of SYSADM.DERIV_TRADES "
+                               "(A0003/NIFTY/CE/17500, M1101/NIFTY/XX/0, M1220/ITC/PE/270, V1093/TCS/XX/0): ";
+    for (const QString engine : {"described", "bulk"}) {
+        QTest::addRow("%s: the README's order", qPrintable(engine))
+            << engine << false << true << QString() << 0 << "All checks hold.";
+        QTest::addRow("%s: the date first", qPrintable(engine))
+            << engine << true << true << QString() << 0 << "All checks hold.";
+        QTest::addRow("%s: a flag of the date changed by hand", qPrintable(engine))
+            << engine << false << true << tampered << 1 << "  flags: ";
+        QTest::addRow("%s: a run log that does not know", qPrintable(engine))
+            << engine << false << false << QString() << 1 << notChecked;
+    }
+}
+
+// The README's sequence: every contract flagged, then every contract on 04-04-2022 flagged alone, then
+// verify. The run log says which date was flagged alone; its rows are checked by that rule and the others
+// against the whole table's replay. Where the log does not know, every row is held to the replay, and the
+// rows only that rule gives are named as not checked.
+void TestVerifyCommand::aDateFlaggedAloneChecksByItsRule() {
+    QFETCH(QString, engine);
+    QFETCH(bool, dateFirst);
+    QFETCH(bool, logKept);
+    QFETCH(QString, change);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    Sample database(false);
+    const QStringList flag{"flag-derivatives", "--data-source", database.path(),
+                           "--table",          "DERIV_TRADES",  "--all",
+                           "--engine",         engine,          "--quiet"};
+    QList<QStringList> runs{flag + QStringList{"--tag-from", "01-04-2022", "--tag-to", "30-04-2022"},
+                            flag + QStringList{"--date", "04-04-2022"}};
+    if (dateFirst)
+        std::swap(runs[0], runs[1]);
+    for (const QStringList& args : runs) {
+        const test::BrenvikRun run = brenvikRun(args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+    QCOMPARE(test::sqlite3(database.path(), "SELECT COUNT(*) FROM DERIV_TRADES WHERE trade_date LIKE "
+                                            "'2022-04-04%' AND JDFLAG1 IS NULL"),
+             QString("0"));
+    if (!change.isEmpty())
+        QCOMPARE(test::sqlite3(database.path(), change), QString());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!logKept)
+        environment.insert("XDG_STATE_HOME", database.dir.filePath("no-log"));
+    const test::BrenvikRun verify = test::runBrenvik(
+        {"verify", "--data-source", database.path(), "--table", "DERIV_TRADES"}, environment);
+    QVERIFY2(verify.exitCode == status, qPrintable(verify.out + verify.err));
+    QVERIFY2(verify.out.contains("\n" + said), qPrintable(verify.out));
+    QCOMPARE(verify.out.contains("Could not check"), !logKept);
+    if (status == 1)
+        QVERIFY2(verify.out.contains(", 04-04-2022 buy"), qPrintable(verify.out));
 }
 
 void TestVerifyCommand::isRefusedWhileARunHoldsTheLock_data() {

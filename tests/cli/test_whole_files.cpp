@@ -2,8 +2,10 @@
 // refused by a database another process holds, or cut short by a full disk leaves under the names what
 // was there before, says so, and leaves no file of its own behind.
 #include "support/BrenvikProcess.h"
+#include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
+#include "support/LogLines.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -88,7 +90,7 @@ private slots:
             piped.finish();
             QCOMPARE(piped.process.exitStatus(), QProcess::NormalExit);
             status = piped.process.exitCode();
-            err = QString::fromUtf8(piped.process.readAllStandardError());
+            err = test::withoutLogTimes(QString::fromUtf8(piped.process.readAllStandardError()));
             QVERIFY(QFile::remove(dir.filePath("trace.pipe")));
         } else {
             const test::HeldWriteLock held(database);
@@ -154,4 +156,5 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestWholeFiles)
+#include "support/LogLines.h"
 #include "test_whole_files.moc"

@@ -215,6 +215,53 @@ private slots:
         QCOMPARE(withoutRunId("dry-m.csv", dry), withoutRunId("real-m.csv", real));
     }
 
+    // The flag commands on their contract tables: the file as it was, the real run's files and counts.
+    void flagCommandsLeaveTheFileAndWriteTheRealRunsFiles_data() {
+        QTest::addColumn<QStringList>("args");
+        const QStringList derivatives{"flag-derivatives", "--table", "DERIV_TRADES"};
+        const QStringList commodity{"flag-commodity", "--table", "COMM_TRADES"};
+        for (const char* engine : {"described", "bulk"}) {
+            const QStringList all{"--all", "--engine", engine};
+            QTest::addRow("derivatives, every contract, %s", engine) << derivatives + all;
+            QTest::addRow("derivatives, one trade date, %s", engine)
+                << derivatives + all + QStringList{"--date", "04-04-2022"};
+            QTest::addRow("commodity, every contract, %s", engine) << commodity + all;
+        }
+        QTest::newRow("derivatives, one contract")
+            << derivatives + QStringList{"--client",      "A0003", "--scrip",  "NIFTY",
+                                         "--option-type", "CE",    "--strike", "17500"};
+    }
+
+    void flagCommandsLeaveTheFileAndWriteTheRealRunsFiles() {
+        QFETCH(QStringList, args);
+        const Book book;
+        const QStringList before = filesState(book.path());
+        const auto run = [&](const QString& name, const QStringList& more) {
+            return test::runBrenvik(args + more +
+                                    QStringList{"--data-source", book.path(), "--quiet", "--json", "--report",
+                                                book.file(name + "-r.csv"), "--matches",
+                                                book.file(name + "-m.csv")});
+        };
+        const test::BrenvikRun dry = run("dry", {"--dry-run"});
+        QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
+        QCOMPARE(filesState(book.path()), before);
+        QVERIFY(!QFile::exists(book.path() + "-journal"));
+        const test::BrenvikRun real = run("real", {});
+        QVERIFY2(real.exitCode == 0, qPrintable(real.err));
+        QJsonObject drySummary = QJsonDocument::fromJson(dry.out.toUtf8()).object();
+        QJsonObject realSummary = QJsonDocument::fromJson(real.out.toUtf8()).object();
+        QCOMPARE(drySummary.value("message").toString(),
+                 "Dry run, nothing in the database was changed: " + realSummary.value("message").toString());
+        QVERIFY(realSummary.value("groupsFlagged").toInt() > 0);
+        QCOMPARE(figuresOf(drySummary), figuresOf(realSummary));
+        for (const char* file : {"-r.csv", "-m.csv"}) {
+            QByteArray dryFile = contents(book.file(QStringLiteral("dry") + file));
+            QByteArray realFile = contents(book.file(QStringLiteral("real") + file));
+            QCOMPARE(dryFile.replace(drySummary.value("runId").toString().toUtf8(), "<run id>"),
+                     realFile.replace(realSummary.value("runId").toString().toUtf8(), "<run id>"));
+        }
+    }
+
     // A rerun over two days with the to-date of an earlier run over the month replaces its archive: the
     // dry run says so first, the run says it did, with the rows the archive held and when it was written.
     void saysWhatTheArchiveHeldBeforeItIsReplaced() {

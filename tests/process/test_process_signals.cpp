@@ -1,7 +1,9 @@
 // SIGINT and SIGTERM sent to a headless Process run in the middle of its pairs.
 #include "process/TradeMaster.h"
+#include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
+#include "support/LogLines.h"
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -83,7 +85,7 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
         QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
     piped.finish();
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = QString::fromUtf8(run.readAllStandardError());
+    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
 
     if (signals_.size() == 1) {
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
@@ -143,7 +145,7 @@ void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop() {
     QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
     piped.finish();
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = QString::fromUtf8(run.readAllStandardError());
+    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
     QVERIFY2(err.startsWith("brenvik: stopped ") && err.endsWith(": no archive table was written\n"),
@@ -162,4 +164,5 @@ void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop() {
 }
 
 QTEST_GUILESS_MAIN(TestProcessSignals)
+#include "support/LogLines.h"
 #include "test_process_signals.moc"

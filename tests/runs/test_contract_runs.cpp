@@ -3,6 +3,7 @@
 // names, and names an embedded file by its absolute path however it was typed.
 #include "flagging/ContractTables.h"
 #include "support/BrenvikProcess.h"
+#include "support/LogLines.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(line["outcome"].toString(), "failed");
         QVERIFY2(line["message"].toString().contains("sysdbsequence", Qt::CaseInsensitive),
                  qPrintable(line["message"].toString()));
-        QVERIFY2(run.err.contains(line["message"].toString()), qPrintable(run.err));
+        QVERIFY2(test::messageText(run.err).contains(line["message"].toString()), qPrintable(run.err));
         QCOMPARE(line["figures"].toObject()["groupsFlagged"].toInt(), 0);
     }
 

@@ -2,7 +2,9 @@
 // it leaves.
 #include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleDatabase.h"
+#include "support/LogLines.h"
 
+#include "support/LogLines.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -43,7 +45,7 @@ private:
         if (!process.waitForFinished(120000))
             qFatal("brenvik demo did not finish");
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+                test::withoutLogTimes(QString::fromUtf8(process.readAllStandardError()))};
     }
 
     QString freshFolder(const QString& name) {
@@ -132,7 +134,8 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown option")
-            << QStringList{"--force"} << "brenvik: Unknown option '--force'\nRun 'brenvik demo --help'";
+            << QStringList{"--force"}
+            << "brenvik: Unknown option '--force'\nbrenvik: Run 'brenvik demo --help'";
         QTest::newRow("data source without a path") << QStringList{"--data-source"} << "'--data-source'";
         QTest::newRow("data source empty")
             << QStringList{"--data-source", ""} << "--data-source needs a PATH";
@@ -165,4 +168,5 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestDemoCommand)
+#include "support/LogLines.h"
 #include "test_demo_command.moc"

@@ -1,5 +1,7 @@
 #include "support/BrenvikProcess.h"
 
+#include "support/LogLines.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <fcntl.h>
@@ -14,9 +16,9 @@ namespace brenvik::test {
 namespace {
 
 BrenvikRun finished(QProcess& process, QByteArray terminal = {}) {
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError()), std::move(terminal),
-            process.exitStatus() == QProcess::CrashExit};
+    const QString log = QString::fromUtf8(process.readAllStandardError());
+    return {process.exitCode(),  QString::fromUtf8(process.readAllStandardOutput()), withoutLogTimes(log),
+            std::move(terminal), process.exitStatus() == QProcess::CrashExit,        log};
 }
 
 } // namespace

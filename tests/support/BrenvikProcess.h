@@ -13,9 +13,10 @@ namespace brenvik::test {
 struct BrenvikRun {
     int exitCode = -1;
     QString out;
-    QString err;
+    QString err; // the messages, without the times that start the lines of a log (LogLines.h)
     QByteArray terminal;
     bool crashed = false; // ended by a signal, as by Qt's abort
+    QString log;          // stderr as written, the times included
 };
 
 // The "Label: value" lines of a text summary, by label.

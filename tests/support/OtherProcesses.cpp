@@ -1,5 +1,7 @@
 #include "support/OtherProcesses.h"
 
+#include "support/LogLines.h"
+
 #include "session/RunLock.h"
 
 #include <QFile>
@@ -60,8 +62,9 @@ BrenvikResult runBrenvik(const QStringList& args) {
     QProcess process;
     process.start(qEnvironmentVariable("BRENVIK_BINARY"), args);
     process.waitForFinished(300000);
+    const QString log = QString::fromUtf8(process.readAllStandardError());
     return {process.exitCode(), process.exitStatus(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+            withoutLogTimes(log), log};
 }
 
 QString sqlite3(const QString& databasePath, const QString& sql) {

@@ -44,7 +44,8 @@ struct BrenvikResult {
     int exitCode = -1;
     QProcess::ExitStatus exitStatus = QProcess::NormalExit;
     QString out;
-    QString err;
+    QString err; // the messages, without the times that start the lines of a log (LogLines.h)
+    QString log; // stderr as written
 };
 BrenvikResult runBrenvik(const QStringList& args);
 

@@ -37,9 +37,11 @@ QString serverType(const QString& column, const QString& declared, const db::Res
 } // namespace
 
 void copyTable(db::Connection& embedded, db::Connection& server, const QString& table) {
-    const db::ResultSet rows = embedded.query(QStringLiteral("select * from SYSADM.") + table);
+    const db::ResultSet rows = embedded.query(QStringLiteral("select rowid, * from SYSADM.") + table);
     db::ResultSet declared = embedded.query(
-        QStringLiteral("select type from pragma_table_info('%1') order by cid").arg(db::quoted(table)));
+        QStringLiteral("select 'NUMERIC' union all select * from (select type from pragma_table_info('%1') "
+                       "order by cid)")
+            .arg(db::quoted(table)));
     QStringList columns;
     for (int c = 0; c < rows.columns().size(); ++c, declared.MoveNext())
         columns.append(rows.columns()[c] + QLatin1Char(' ') +

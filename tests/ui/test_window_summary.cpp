@@ -56,9 +56,8 @@ private slots:
         const QLabel* summary = fixture.window.runSummary();
         QVERIFY(summary->isVisible());
         QVERIFY(!fixture.window.progressBar()->isVisible());
-        QCOMPARE(summary->text(),
-                 "Groups flagged 2, whole 'DL' 0, skipped 0; rows cut 1\n"
-                 "Trades not taken: client missing from partymst 1, fund flag not 'Y' 1");
+        QCOMPARE(summary->text(), "Groups flagged 2, whole 'DL' 0, skipped 0; rows cut 1\n"
+                                  "Trades not taken: client missing from partymst 1, fund flag not 'Y' 1");
         QVERIFY(summary->toolTip().contains("Trades not taken, client missing from partymst: 1"));
         QVERIFY(summary->toolTip().contains("Archive table:          SYSADM.TRN_JDFLAG2_30042022"));
 
@@ -68,10 +67,16 @@ private slots:
             summaryDuringRun = summary->isVisible();
             barDuringRun = fixture.window.progressBar()->isVisible();
         });
+        const QString held = fixture.database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022");
         fixture.process();
         QVERIFY(!summaryDuringRun);
         QVERIFY(barDuringRun);
         QVERIFY(summary->isVisible());
+        // It replaced the first run's archive, and says what that held.
+        QCOMPARE(summary->text(), "Groups flagged 2, whole 'DL' 0, skipped 0; rows cut 1\n"
+                                  "Not taken: partymst 1, fund flag 1; archive replaced: " +
+                                      held + " rows");
+        QVERIFY(summary->toolTip().contains("Archive replaced:       " + held + " rows\n"));
 
         // A run that fails leaves no report on show.
         fixture.database.run({"DROP TABLE SYSADM.partymst"});
@@ -83,6 +88,11 @@ private slots:
     }
 
     // The brief fits its place on the window with counts of eight digits (a book of ten million rows).
+    void briefFitsItsPlace_data() {
+        QTest::addColumn<bool>("archiveReplaced");
+        QTest::newRow("a new archive") << false;
+        QTest::newRow("an archive replaced") << true;
+    }
     void briefFitsItsPlace() {
         ui::Form1 window;
         process::ProcessFigures report;
@@ -90,6 +100,9 @@ private slots:
                       false,    true,     {},       {},       {},       {},    false};
         report.flags = {12345678, 12345678, 12345678, 12345678};
         report.notTaken = {12345678, 12345678};
+        QFETCH(bool, archiveReplaced);
+        if (archiveReplaced)
+            report.run.archiveReplacedRows = 12345678;
         const QFontMetrics metrics(window.runSummary()->font());
         const QStringList lines = process::figuresBrief(report).split('\n');
         QVERIFY(lines.size() * metrics.lineSpacing() <= window.runSummary()->height());
