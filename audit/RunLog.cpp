@@ -259,12 +259,15 @@ std::optional<int> forEachRun(const QString& path, const std::function<void(RunR
     return unreadable;
 }
 
-std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast) {
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast,
+                                       const std::function<bool(const RunRecord&)>& keep) {
     RunLogContents contents;
     std::deque<RunRecord> kept;
     const std::optional<int> unreadable = forEachRun(
         path,
         [&](RunRecord&& record) {
+            if (keep && !keep(record))
+                return;
             kept.push_back(std::move(record));
             if (keepLast > 0 && kept.size() > keepLast)
                 kept.pop_front();
@@ -328,11 +331,16 @@ QString RunsTable::joined(const QStringList& cells) const {
     QString line;
     for (qsizetype i = 0; i < cells.size(); ++i)
         line += i + 1 < cells.size() ? cells[i].leftJustified(widths_[i] + 2) : cells[i];
-    return line.trimmed() + QLatin1Char('\n');
+    line = line.trimmed();
+    // One column short of the width, as a line that fills it takes the cursor onto the next.
+    if (columns_ > 1 && line.size() > columns_ - 1)
+        line = line.left(columns_ - 2) + QChar(0x2026);
+    return line + QLatin1Char('\n');
 }
 
-QString runsTable(const std::vector<RunRecord>& records) {
+QString runsTable(const std::vector<RunRecord>& records, int columns) {
     RunsTable table;
+    table.fitTo(columns);
     for (const RunRecord& record : records)
         table.measure(record);
     QString text = table.header();

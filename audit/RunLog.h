@@ -79,7 +79,9 @@ struct RunLogContents {
     int unreadableLines = 0;        // lines that are not a run record
 };
 // The records of the log, or only its last 'keepLast' ones (all when 0): no more than those are held.
-std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast = 0);
+// Only the records 'keep' accepts, where it is given.
+std::optional<RunLogContents> readRuns(const QString& path, QString& error, std::size_t keepLast = 0,
+                                       const std::function<bool(const RunRecord&)>& keep = {});
 
 // Times one run: started when built, the record appended by finish().
 class RunTimer {
@@ -106,12 +108,15 @@ public:
     void measure(const RunRecord& record);
     QString header() const;
     QString line(const RunRecord& record) const;
+    // Each line cut to fit a terminal this many columns wide, its end marked; 0: lines whole.
+    void fitTo(int columns) { columns_ = columns; }
 
 private:
     QString joined(const QStringList& cells) const;
     std::vector<qsizetype> widths_;
+    int columns_ = 0;
 };
 
-QString runsTable(const std::vector<RunRecord>& records);
+QString runsTable(const std::vector<RunRecord>& records, int columns = 0);
 
 } // namespace brenvik::audit

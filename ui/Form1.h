@@ -24,6 +24,9 @@ struct ProcessFigures;
 
 namespace brenvik::ui {
 
+// The progress bar's text while the pairs are flagged.
+inline constexpr char pairsFormat[] = "%v of %m pairs";
+
 // The operator window. Besides its controls it owns the shared state of the program: the one
 // connection CON1, the result set rs as the last Process run left it, and SqlText, the statement most
 // recently built by the run or a trade split (both handed over by the run's context). The flagging and split

@@ -36,9 +36,19 @@ public:
         , painting_(std::in_place, QList<QWidget*>{window.Text5, window.Text6, window.progressBar()},
                     window.paintClock()) {}
 
+    // Before the pairs: the step's name on the bar, painted at once (the statement may run a while).
+    void stepStarted(const QString& step) override {
+        QProgressBar* bar = window_.progressBar();
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        bar->setFormat(step.left(1).toUpper() + step.mid(1) + QStringLiteral("..."));
+        bar->repaint();
+    }
     void pairsListed(std::size_t total) override {
-        window_.progressBar()->setRange(0, progressValue(total));
-        window_.progressBar()->setValue(0);
+        QProgressBar* bar = window_.progressBar();
+        bar->setFormat(QLatin1String(pairsFormat));
+        bar->setRange(0, progressValue(total));
+        bar->setValue(0);
     }
     void pairStarted(const QString& client, const QString& scrip, std::size_t, std::size_t) override {
         window_.showCurrentPair(client, scrip);
@@ -88,11 +98,16 @@ void Form1::Command1_Click() {
     processRunning_ = true;
     stopAfterPair_ = false;
     closeAfterRun_ = false;
+    // What the last run left goes at once, before the first statement, which may take a while.
     setInputsEnabled(false);
     runSummary_->clear();
+    runSummary_->setToolTip(QString());
     runSummary_->hide();
+    Text5->clear();
+    Text6->clear();
     runProgress_->setValue(0);
     runProgress_->show();
+    repaint();
     const auto endRun = [this] {
         runProgress_->hide();
         runSummary_->setVisible(!runSummary_->text().isEmpty()); // a finished run's report

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -122,6 +123,54 @@ private slots:
         QCOMPARE(object.contains("runId"), hasRun);
         if (hasRun)
             QCOMPARE(object.value("dataSource").toString(), database.path());
+    }
+    // brenvik runs --json: one object per run with the run log's fields; the filters keep the runs on a
+    // data source however it is typed, of an outcome, started within days. Off a terminal, lines are whole.
+    void runsListsAndFilters() {
+        QTemporaryDir state;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", state.path());
+        test::TestDatabase first, second;
+        buildTrades(first);
+        buildTrades(second);
+        QVERIFY(test::runBrenvik(processArgs(first), environment).exitCode == 0);
+        QVERIFY(test::runBrenvik(processArgs(second) << "--engine"
+                                                     << "bulk",
+                                 environment)
+                    .exitCode == 0);
+        QStringList failing = processArgs(second);
+        failing[2] = second.folder() + "/missing.db";
+        QVERIFY(test::runBrenvik(failing, environment).exitCode != 0);
+
+        const auto listed = [&](const QStringList& filters) {
+            const test::BrenvikRun run =
+                test::runBrenvik(QStringList{"runs", "--json"} + filters, environment);
+            QList<QJsonObject> objects;
+            for (const QString& line : run.out.split('\n', Qt::SkipEmptyParts))
+                objects << QJsonDocument::fromJson(line.toUtf8()).object();
+            return objects;
+        };
+        const QList<QJsonObject> all = listed({});
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all[0].value("dataSource").toString(), first.path());
+        QCOMPARE(all[1].value("engine").toString(), "bulk");
+        QCOMPARE(all[2].value("outcome").toString(), "failed");
+        for (const QJsonObject& run : all)
+            QVERIFY(!QUuid::fromString(run.value("runId").toString()).isNull());
+        QCOMPARE(all[0].value("figures").toObject().keys(), all[1].value("figures").toObject().keys());
+
+        const QString typedOtherwise = first.folder() + "/./" + QFileInfo(first.path()).fileName();
+        QCOMPARE(listed({"--data-source", typedOtherwise}), QList<QJsonObject>{all[0]});
+        QCOMPARE(listed({"--outcome", "failed"}), QList<QJsonObject>{all[2]});
+        QCOMPARE(listed({"--outcome", "success", "--last", "1"}), QList<QJsonObject>{all[1]});
+        QCOMPARE(listed({"--since", "today", "--until", "today"}), all);
+        QCOMPARE(listed({"--until", "yesterday"}), QList<QJsonObject>{});
+        QCOMPARE(test::runBrenvik({"runs", "--outcome", "fine"}, environment).exitCode, 2);
+
+        const test::BrenvikRun text = test::runBrenvik({"runs"}, environment);
+        const QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[1].endsWith("tradesFundFlagNotY=0"), qPrintable(lines[1])); // the figures whole
     }
 };
 

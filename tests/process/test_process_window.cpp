@@ -7,6 +7,7 @@
 #include "ui/Form1.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -71,6 +72,20 @@ struct WindowFixture {
     QString progressText;
 };
 
+// Paint events of one widget, counted as they come.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 bool archiveExists(test::TestDatabase& database) {
     return process::TableExists(database.connection(), "TRN_JDFLAG2_30042022", "SYSADM");
 }
@@ -102,6 +117,53 @@ private slots:
 
     // The setting process/engine chooses the engine of the window's run: the bulk engine sends its
     // prepared statements in batches, and the pairs come out as the described run flags them.
+    // As soon as Process is pressed, before the first statement (which can wait a long while on a busy
+    // database): Process and Connect are off, the last run's summary and pair are gone, and the window
+    // shows it. Each step is named on the bar, painted before its statements go.
+    void theWindowIsClearedBeforeTheFirstStatement() {
+        WindowFixture fixture;
+        fixture.process(); // a run whose summary and last pair are on show
+        QVERIFY(fixture.window.runSummary()->isVisible());
+        QVERIFY(!fixture.window.Text5->text().isEmpty());
+        fixture.messages.boxes.clear();
+
+        PaintCount barPaints(fixture.window.progressBar());
+        PaintCount buttonPaints(fixture.window.Command1);
+        struct Look {
+            bool processEnabled = true, connectEnabled = true, summaryShown = true, barShown = false;
+            QString pair, bar;
+            int buttonPaints = 0;
+        } first;
+        QString barAtSnapshot;
+        int barPaintsAtSnapshot = 0;
+        int statements = 0;
+        fixture.window.CON1->setTraceHook([&](const QString& sql) {
+            if (statements++ == 0)
+                first = {fixture.window.Command1->isEnabled(),
+                         fixture.window.Command5->isEnabled(),
+                         fixture.window.runSummary()->isVisible(),
+                         fixture.window.progressBar()->isVisible(),
+                         fixture.window.Text5->text() + fixture.window.Text6->text(),
+                         fixture.window.progressBar()->text(),
+                         buttonPaints.paints};
+            if (sql.startsWith(" create  TABLE SYSADM.TRNMAST_GREEK")) {
+                barAtSnapshot = fixture.window.progressBar()->text();
+                barPaintsAtSnapshot = barPaints.paints;
+            }
+        });
+        fixture.process();
+
+        QCOMPARE(fixture.messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
+        QVERIFY(!first.processEnabled);
+        QVERIFY(!first.connectEnabled);
+        QVERIFY(!first.summaryShown);
+        QVERIFY(first.barShown);
+        QCOMPARE(first.pair, QString());
+        QVERIFY2(first.buttonPaints > 0, "the window was not painted before the first statement");
+        QCOMPARE(barAtSnapshot, "Taking the snapshot SYSADM.TRNMAST_GREEK...");
+        QVERIFY(barPaintsAtSnapshot > 0);
+    }
+
     void theSettingChoosesTheEngine_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<int>("batches");
