@@ -215,7 +215,7 @@ VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& hi
         }
         counter.finish();
         report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));
         throw;
     }

@@ -239,7 +239,7 @@ VerifyReport verifyContractTable(db::Connection& connection, const QString& tabl
             QStringLiteral("%1 contracts not flagged yet, %2 with a NULL key column; both left as they are.")
                 .arg(unflagged)
                 .arg(nullKeys);
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(QStringLiteral("checking the contracts of SYSADM.") + table);
         throw;
     }

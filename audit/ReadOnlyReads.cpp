@@ -14,10 +14,10 @@ ReadOnlyReads::ReadOnlyReads(db::Connection& connection)
     connection_.begin();
     try {
         connection_.execute(QStringLiteral("SET TRANSACTION READ ONLY"));
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         try {
             connection_.rollback();
-        } catch (const db::DbError&) {
+        } catch (const util::Failure&) {
             // The refusal is the error to report.
         }
         error.addContext(QStringLiteral("starting a read-only transaction"));
@@ -31,7 +31,7 @@ ReadOnlyReads::~ReadOnlyReads() {
             connection_.execute(QStringLiteral("PRAGMA query_only = OFF"));
         else
             connection_.rollback();
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         // The reads are over and wrote nothing; a lost connection ends the transaction on its own.
     }
 }

@@ -129,7 +129,7 @@ util::Problem RunReport::finish() {
         return std::nullopt;
     try {
         std::rethrow_exception(failure);
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         return error.message();
     } catch (const std::exception& error) {
         return QString::fromLocal8Bit(error.what());

@@ -270,7 +270,7 @@ void create(const std::string& path, long long lastSerial) {
         connection.execute(QStringLiteral("DROP SEQUENCE SYSADM.sysdbsequence"));
         connection.execute(
             QStringLiteral("CREATE SEQUENCE SYSADM.sysdbsequence START WITH %1").arg(lastSerial + 1));
-    } catch (const db::DbError& error) {
+    } catch (const brenvik::util::Failure& error) {
         fail(error.what());
     }
 }

@@ -72,7 +72,7 @@ int runCheckCommand(const QStringList& args) {
         out << "a run cannot go through (" << blocking << (blocking == 1 ? " problem" : " problems")
             << " above).\n";
         return exitDatabaseFailure;
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         return reportFailure(error);
     }
 }

@@ -4,8 +4,8 @@
 #include "cli/OutputPaths.h"
 #include "cli/TerminalPassword.h"
 #include "db/DataSource.h"
-#include "db/DbError.h"
 #include "session/Connect.h"
+#include "util/Failure.h"
 
 namespace brenvik::cli {
 
@@ -17,7 +17,7 @@ CommandConnection connect(const QCommandLineParser& parser, bool onlyReads) {
         parser.isSet(user) ? std::optional<QString>(parser.value(user)) : std::nullopt);
     CommandConnection result;
     if (const auto refused = refusedOutputs(parser))
-        throw db::DbError::badInput(*refused);
+        throw util::Refusal(*refused);
     if (parser.isSet(trace)) {
         result.trace = std::make_unique<TraceFile>(parser.value(trace));
     }
@@ -26,7 +26,7 @@ CommandConnection connect(const QCommandLineParser& parser, bool onlyReads) {
                             ? session::connect(target, &terminalPassword, &db::openConnectionToRead)
                             : session::connect(target, &terminalPassword);
     if (!result.connection)
-        throw db::DbError::badInput(QStringLiteral("No password was given"));
+        throw util::Refusal(QStringLiteral("No password was given"));
     if (result.trace)
         result.connection->setTraceHook(
             [trace = result.trace.get()](const QString& sql) { trace->write(sql); });

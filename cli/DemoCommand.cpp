@@ -61,7 +61,7 @@ int runDemoCommand(const QStringList& args) {
         sample::createSampleDatabase(path);
         db::Connection connection(db::sqlite::openBackend(path));
         printSummary(path, sample::summarizeSampleDatabase(connection));
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         return reportFailure(error);
     }
     return exitSuccess;

@@ -31,22 +31,18 @@ void writeStderr(const QString& text) {
     std::fflush(stderr);
 }
 
-QString failureKind(const db::DbError& error) {
-    switch (error.kind()) {
-    case db::DbError::Kind::BadInput:
+QString failureKind(const util::Failure& error) {
+    if (util::isRefusal(error))
         return QStringLiteral("badInput");
-    case db::DbError::Kind::Io:
+    if (dynamic_cast<const util::IoError*>(&error))
         return QStringLiteral("io");
-    case db::DbError::Kind::Database:
-        break;
-    }
     return QStringLiteral("database");
 }
 
-int reportFailure(const db::DbError& error) {
+int reportFailure(const util::Failure& error) {
     writeStderr(error.message());
     rememberFailure(error.message(), failureKind(error));
-    return error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitDatabaseFailure;
+    return util::isRefusal(error) ? exitBadInput : exitDatabaseFailure;
 }
 
 int reportBadInput(const QString& message) {

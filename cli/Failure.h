@@ -1,16 +1,16 @@
 #pragma once
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 
 #include <QString>
 
 namespace brenvik::cli {
 
 // "database", "badInput" or "io", as the JSON summary names the kind of a failure.
-QString failureKind(const db::DbError& error);
+QString failureKind(const util::Failure& error);
 // Reports a failure on stderr and returns the exit status its kind calls for: bad input 2, a database
 // failure or a file that could not be written while working 1.
-int reportFailure(const db::DbError& error);
+int reportFailure(const util::Failure& error);
 // Reports bad input on stderr and returns the exit status for it.
 int reportBadInput(const QString& message);
 // Reports a wrong use of a command's options (unknown, missing, in conflict) with where to read about

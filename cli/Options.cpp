@@ -137,7 +137,7 @@ std::optional<session::Engine> engineOption(const QCommandLineParser& parser) {
     }
     try {
         return session::Settings::load().processEngine();
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         reportFailure(error);
         return std::nullopt;
     }

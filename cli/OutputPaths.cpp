@@ -139,7 +139,7 @@ util::Problem refusedOutputs(const QCommandLineParser& parser) {
     db::ResolvedDataSource source{db::ResolvedDataSource::Kind::Odbc, {}, {}, {}};
     try {
         source = session::connectTarget(parser.value(QStringLiteral("data-source"))).source;
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         // A name no connection string can hold: the connect refuses it in its own words.
     }
     return refusedOutputs(outputs, source);

@@ -1,6 +1,6 @@
 #include "cli/TerminalPassword.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace brenvik::cli {
 std::optional<QString> terminalPassword(const QString& userId, const QString& dataSource) {
     FILE* tty = std::fopen("/dev/tty", "r+");
     if (!tty)
-        throw db::DbError::badInput(QStringLiteral("no password: set BRENVIK_PASSWORD or run on a terminal"));
+        throw util::Refusal(QStringLiteral("no password: set BRENVIK_PASSWORD or run on a terminal"));
     // Echo goes off before the prompt shows, so that nothing typed after the prompt is echoed or
     // flushed away.
     termios saved{};

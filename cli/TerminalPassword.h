@@ -6,7 +6,7 @@
 namespace brenvik::cli {
 
 // The password typed on the controlling terminal after "Password for USER on DATA SOURCE: ", without
-// echo. Where there is no terminal to ask on, throws db::DbError (bad input): "no password: set
+// echo. Where there is no terminal to ask on, throws util::Refusal: "no password: set
 // BRENVIK_PASSWORD or run on a terminal". A session::PasswordSource.
 std::optional<QString> terminalPassword(const QString& userId, const QString& dataSource);
 

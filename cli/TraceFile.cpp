@@ -1,6 +1,6 @@
 #include "cli/TraceFile.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 #include <QJsonArray>
@@ -11,8 +11,8 @@ namespace brenvik::cli {
 TraceFile::TraceFile(const QString& path)
     : file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        throw db::DbError::badInput(QStringLiteral("Cannot write the trace file %1: %2")
-                                        .arg(util::printable(path), file_.errorString()));
+        throw util::Refusal(QStringLiteral("Cannot write the trace file %1: %2")
+                                .arg(util::printable(path), file_.errorString()));
 }
 
 void TraceFile::write(const QString& sql) {
@@ -20,8 +20,9 @@ void TraceFile::write(const QString& sql) {
     const QByteArray array = QJsonDocument(QJsonArray{sql}).toJson(QJsonDocument::Compact);
     const QByteArray line = array.mid(1, array.size() - 2) + '\n';
     if (file_.write(line) != line.size() || !file_.flush())
-        throw db::DbError::io(QStringLiteral("Cannot write the trace file %1: %2")
-                                  .arg(util::printable(file_.fileName()), file_.errorString()));
+        throw util::IoError(file_.fileName(),
+                            QStringLiteral("Cannot write the trace file %1: %2")
+                                .arg(util::printable(file_.fileName()), file_.errorString()));
 }
 
 } // namespace brenvik::cli

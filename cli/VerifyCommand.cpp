@@ -216,9 +216,9 @@ void check(const QCommandLineParser& parser, const QString& dataSource, Outcome&
                                                    contractHistory(dataSource, table), &progress)
                       : audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
         outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         outcome.report.reset();
-        outcome.status = error.kind() == db::DbError::Kind::BadInput ? exitBadInput : exitCouldNotCheck;
+        outcome.status = util::isRefusal(error) ? exitBadInput : exitCouldNotCheck;
         outcome.failure = error.message();
     }
 }

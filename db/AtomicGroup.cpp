@@ -29,7 +29,7 @@ AtomicGroup::~AtomicGroup() {
             connection_.rollbackToSavepoint(savepointName_);
             connection_.releaseSavepoint(savepointName_);
         }
-    } catch (const DbError&) {
+    } catch (const util::Failure&) {
         // The error that brought us here is the one the caller sees; a lost connection undoes the rest.
     }
 }

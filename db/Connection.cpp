@@ -1,17 +1,33 @@
 #include "db/Connection.h"
 
+#include "db/AsideReaders.h"
 #include "db/DbError.h"
 
 namespace brenvik::db {
 
 Connection::Connection(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend)) {}
+    : backend_(std::move(backend))
+    , readers_(std::make_shared<AsideReaders>()) {}
+
+void Connection::interrupt() {
+    interrupted_ = true;
+    backend_->interrupt();
+    readers_->interrupt();
+    if (Connection* other = interruptsTo_.load())
+        other->interrupt();
+}
+
+void Connection::clearInterrupt() {
+    interrupted_ = false;
+    backend_->clearInterrupt();
+    readers_->clearInterrupt();
+}
 
 Connection::~Connection() {
     if (inTransaction_) {
         try {
             backend_->rollback();
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             // Closing the connection ends the transaction anyway.
         }
     }
@@ -41,7 +57,7 @@ PendingQuery Connection::queryAside(const QString& sql) {
     if (!reader)
         return PendingQuery(std::function<ResultSet()>([this, sql] { return query(sql); }));
     record(sql);
-    return PendingQuery(std::move(reader), sql);
+    return PendingQuery(readers_->enrol(std::move(reader)), sql);
 }
 
 AsideRead Connection::streamAside(const QString& sql, RowSink perRow) {
@@ -51,7 +67,7 @@ AsideRead Connection::streamAside(const QString& sql, RowSink perRow) {
         streamRows(*backend_, sql, perRow);
         return AsideRead();
     }
-    return AsideRead(std::move(reader), sql, std::move(perRow));
+    return AsideRead(readers_->enrol(std::move(reader)), sql, std::move(perRow));
 }
 
 StreamedResult Connection::stream(const QString& sql) {
@@ -71,10 +87,10 @@ void Connection::executeBatch(const QString& sql, const BoundRows& rows) {
     begin();
     try {
         backend_->executeBatch(sql, rows);
-    } catch (const DbError&) {
+    } catch (const util::Failure&) {
         try {
             rollback();
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             // The batch's own error is the one to report.
         }
         throw;

@@ -11,6 +11,8 @@
 
 namespace brenvik::db {
 
+class AsideReaders;
+
 // The one database connection (CON1). Statements and queries go through here, are traced exactly as the
 // caller built them, and reach the backend, which may adapt them to its dialect.
 class Connection {
@@ -48,17 +50,10 @@ public:
     void rollbackToSavepoint(const QString& name);
     void releaseSavepoint(const QString& name);
 
-    // A stop asked from another thread (a signal's): see Backend::interrupt. The flag stays until cleared.
-    void interrupt() {
-        interrupted_ = true;
-        backend_->interrupt();
-        if (Connection* other = interruptsTo_.load())
-            other->interrupt();
-    }
-    void clearInterrupt() {
-        interrupted_ = false;
-        backend_->clearInterrupt();
-    }
+    // A stop asked from another thread (a signal's): see Backend::interrupt. It reaches the reads aside
+    // under way and those asked later too. The flag stays until cleared.
+    void interrupt();
+    void clearInterrupt();
     // While set, a stop asked of this connection is asked of 'other' too: the one that works for it (a
     // preview of this connection's books). Null ends it.
     void passInterruptsTo(Connection* other) { interruptsTo_ = other; }
@@ -82,6 +77,7 @@ public:
 private:
     void record(const QString& sql);
     std::unique_ptr<Backend> backend_;
+    std::shared_ptr<AsideReaders> readers_; // the reads aside in their workers, which a stop reaches
     TraceHook trace_;
     bool inTransaction_ = false;
     std::atomic<bool> interrupted_ = false;

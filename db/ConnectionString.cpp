@@ -1,6 +1,6 @@
 #include "db/ConnectionString.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 #include <QStringList>
@@ -28,8 +28,8 @@ QString oleDbValue(const QString& value) {
 
 QString buildConnectionString(const QString& userId, const QString& password, const QString& dataSource) {
     if (dataSource.contains(QLatin1Char(';')))
-        throw DbError::badInput(QStringLiteral("Refused data source name \"%1\": it may not contain ';'")
-                                    .arg(util::printable(dataSource)));
+        throw util::Refusal(QStringLiteral("Refused data source name \"%1\": it may not contain ';'")
+                                .arg(util::printable(dataSource)));
     // The name goes as typed, blanks included (the reader trims them); only a quote in it, which the reader
     // would take for the start of a quoted value, makes it quoted.
     const bool nameHasQuote = dataSource.contains(QLatin1Char('"')) || dataSource.contains(QLatin1Char('\''));

@@ -1,9 +1,9 @@
 #include "db/DataSource.h"
 
 #include "db/ConnectionString.h"
-#include "db/DbError.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 #include <QDir>
@@ -60,12 +60,11 @@ std::unique_ptr<Connection> open(const QString& connectionString, const Resolved
                                  bool toRead) {
     const ConnectionStringParts parts = parseConnectionString(connectionString);
     if (parts.provider.compare(QLatin1String("MSDAORA.1"), Qt::CaseInsensitive) != 0)
-        throw DbError::badInput(
-            QStringLiteral("Unknown provider \"%1\"").arg(util::printable(parts.provider)));
+        throw util::Refusal(QStringLiteral("Unknown provider \"%1\"").arg(util::printable(parts.provider)));
     if (source.kind == ResolvedDataSource::Kind::Odbc)
         return std::make_unique<Connection>(odbc::openBackend(source.odbcName, parts.userId, parts.password));
     if (parts.dataSource.isEmpty() || !QFileInfo(source.embeddedPath).isFile())
-        throw DbError::badInput(notFound(parts.dataSource, source));
+        throw util::Refusal(notFound(parts.dataSource, source));
     return std::make_unique<Connection>(toRead ? sqlite::openToRead(source.embeddedPath)
                                                : sqlite::openBackend(source.embeddedPath));
 }

@@ -1,27 +1,11 @@
 #include "db/DbError.h"
 
-#include "util/Printable.h"
-
 namespace brenvik::db {
 
 DbError::DbError(QString databaseText, QString statement)
-    : databaseText_(std::move(databaseText))
+    : util::Failure(std::move(databaseText))
     , statement_(std::move(statement)) {
     refresh();
-}
-
-DbError::DbError(Kind kind, QString text)
-    : kind_(kind)
-    , databaseText_(std::move(text)) {
-    refresh();
-}
-
-DbError DbError::badInput(QString text) {
-    return DbError(Kind::BadInput, std::move(text));
-}
-
-DbError DbError::io(QString text) {
-    return DbError(Kind::Io, std::move(text));
 }
 
 // SQLite's SQLITE_INTERRUPT (9) in the primary code; ODBC's SQLSTATE for a cancelled operation.
@@ -42,10 +26,8 @@ DbError& DbError::setOdbcCodes(QString sqlState, std::optional<int> nativeCode) 
     return *this;
 }
 
-DbError& DbError::addContext(const QString& what) {
-    context_.append(what);
-    refresh();
-    return *this;
+std::shared_ptr<const util::Failure> DbError::copy() const {
+    return std::make_shared<DbError>(*this);
 }
 
 QString DbError::codesText() const {
@@ -59,23 +41,13 @@ QString DbError::codesText() const {
     return codes.join(QStringLiteral(", "));
 }
 
-QString DbError::message() const {
-    QStringList outermostFirst;
-    for (auto it = context_.crbegin(); it != context_.crend(); ++it)
-        outermostFirst.append(*it);
-    QString text = outermostFirst.join(QStringLiteral(", "));
-    if (!text.isEmpty())
-        text = QStringLiteral("Failed ") + text + QStringLiteral(":\n");
-    text += databaseText_;
+QString DbError::details() const {
+    QString text;
     if (const QString codes = codesText(); !codes.isEmpty())
         text += QStringLiteral(" (") + codes + QLatin1Char(')');
     if (!statement_.isEmpty())
         text += QStringLiteral("\nStatement: ") + statement_;
-    return util::printableMessage(text);
-}
-
-void DbError::refresh() {
-    what_ = message().toStdString();
+    return text;
 }
 
 } // namespace brenvik::db

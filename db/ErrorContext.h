@@ -7,12 +7,13 @@
 
 namespace brenvik::db {
 
-// Runs 'work' and returns what it returns; a DbError on its way out gets 'what' added ("flagging client
-// X, scrip Y"), so each layer names what it was doing in one line instead of a try block of its own.
+// Runs 'work' and returns what it returns; a failure on its way out (a DbError, a Refusal, an IoError)
+// gets 'what' added ("flagging client X, scrip Y"), so each layer names what it was doing in one line
+// instead of a try block of its own.
 template <typename Work> decltype(auto) withContext(const QString& what, Work&& work) {
     try {
         return std::forward<Work>(work)();
-    } catch (DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(what);
         throw;
     }

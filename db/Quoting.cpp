@@ -1,6 +1,6 @@
 #include "db/Quoting.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 namespace brenvik::db {
@@ -40,7 +40,7 @@ bool isPlainIdentifier(const QString& name) {
 
 const QString& requireTableName(const QString& name) {
     if (!isPlainIdentifier(name))
-        throw DbError::badInput(
+        throw util::Refusal(
             QStringLiteral("Refused table name \"%1\": a table name is %2")
                 .arg(util::printable(name.left(longestIdentifier + 12)), plainIdentifierRule()));
     return name;

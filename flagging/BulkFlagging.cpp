@@ -71,7 +71,7 @@ private:
             connection_.executeBatch(segment_.cutUpdate, cuts_);
             connection_.executeBatch(segment_.remainderInsert, remainders_);
             group.commit();
-        } catch (db::DbError& error) {
+        } catch (util::Failure& error) {
             error.addContext(QStringLiteral("writing the flags of the groups %1 to %2")
                                  .arg(firstKey_.join(QLatin1Char('/')), lastKey_.join(QLatin1Char('/'))));
             throw;
@@ -318,7 +318,13 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
     }
     batch.send();
     observer.groupsWritten(outcome.groupsListed);
-    count.tell(true);
+    try {
+        count.tell(true);
+    } catch (const db::DbError& error) {
+        // The stop cuts the count beside the walk too: the groups reached are known, their total is not.
+        if (!outcome.stopped || !error.interrupted() || !connection.interrupted())
+            throw;
+    }
     if (outcome.stopped) {
         outcome.counted = count.counted.has_value();
         if (count.counted)

@@ -17,7 +17,7 @@ GroupCommit::~GroupCommit() {
         return;
     try {
         connection_.rollback();
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         // The database may already have ended the transaction.
     }
 }

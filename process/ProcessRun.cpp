@@ -72,8 +72,9 @@ ProcessSummary ProcessRun::run(RunContext& context) {
         try {
             context.stepStarted(step->doing(context));
             step->run(context);
-        } catch (db::DbError& error) {
-            if (error.interrupted() && context.connection.interrupted()) {
+        } catch (util::Failure& error) {
+            const auto* failed = dynamic_cast<const db::DbError*>(&error);
+            if (failed && failed->interrupted() && context.connection.interrupted()) {
                 context.summary.stopped = true;
                 context.summary.stoppedWhile = step->doing(context);
                 return context.summary;

@@ -26,7 +26,7 @@ void SnapshotStep::run(RunContext& context) {
             context.connection.execute(statements::dropSnapshot());
         if (!TableExists(context.connection, snapshot, owner))
             context.connection.execute(statements::createSnapshot(context.fromDate, context.toDate));
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         settleCheck(context);
         throw;
     }

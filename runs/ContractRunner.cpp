@@ -139,7 +139,7 @@ void flagInBulk(const ContractRequest& request, db::Connection& connection, cons
         outcome.contractsFlagged = static_cast<qint64>(bulk.groupsFlagged);
         outcome.rowsCut = static_cast<qint64>(bulk.legsCut);
         outcome.contractsSkipped = static_cast<qint64>(bulk.groupsSkipped);
-    } catch (db::DbError& error) {
+    } catch (util::Failure& error) {
         error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(request.table));
         throw;
     }
@@ -267,9 +267,9 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         if (lock) // the work must be in the file the path names before it is called done
             lock->requireFileInPlace();
         outcome.ending = Ending::Finished;
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         outcome.ending = Ending::Failed;
-        outcome.failure = error;
+        outcome.failure = error.copy();
     }
     outcome.dryRun = request.origin.dryRun;
     outcome.statementsSent =

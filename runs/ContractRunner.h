@@ -60,7 +60,7 @@ struct ContractOutcome {
     std::optional<qint64> rowsChanged; // the bulk engine's batches do not count them
     quint64 statementsSent = 0;
     bool dryRun = false; // worked out in a preview (db::Preview): nothing in the database changed
-    std::optional<db::DbError> failure;
+    std::shared_ptr<const util::Failure> failure;
     NotWritten notWritten;
     audit::RunRecord record;
 

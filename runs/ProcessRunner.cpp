@@ -75,9 +75,9 @@ ProcessOutcome runProcess(const ProcessRequest& request, const ConnectionSource&
             outcome.figures = process::readProcessFigures(*work, *context);
             outcome.ending = Ending::Finished;
         }
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         outcome.ending = Ending::Failed;
-        outcome.failure = error;
+        outcome.failure = error.copy();
         if (context)
             outcome.summary = context->summary;
     }

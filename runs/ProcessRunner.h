@@ -35,7 +35,7 @@ struct ProcessOutcome {
     Ending ending = Ending::Failed;
     process::ProcessSummary summary;
     std::optional<process::ProcessFigures> figures; // a finished run's
-    std::optional<db::DbError> failure;             // a failed run's
+    std::shared_ptr<const util::Failure> failure;   // a failed run's
     quint64 statementsSent = 0;
     NotWritten notWritten;
     // The run's result set as the run left it (the window's rs).

@@ -56,7 +56,7 @@ QString dataSourceName(const db::ResolvedDataSource& source) {
 QString dataSourceName(const QString& typed) {
     try {
         return dataSourceName(session::connectTarget(typed).source);
-    } catch (const db::DbError&) {
+    } catch (const util::Failure&) {
         return typed.trimmed();
     }
 }
@@ -114,8 +114,9 @@ NotWritten RunRecorder::finish(Ending ending, const QJsonObject& figures, const 
     NotWritten problems;
     // The lines still being written first; a file whose rows could not be read is not put in place.
     util::Problem unwhole = report_ ? report_->finish() : util::Problem();
-    // Nor is the file of a run that did not end whole: a file under the name is always a whole run's.
-    if (!unwhole && ending != Ending::Finished)
+    // Nor is the file of a run that did not end whole: a file under the name is always a whole run's. A
+    // stop cuts the report's reads beside the run too: the stop is the reason.
+    if ((!unwhole && ending != Ending::Finished) || ending == Ending::Stopped)
         unwhole =
             QStringLiteral("the run %1 before its end, and a file is put in place only for a whole run")
                 .arg(ending == Ending::Stopped ? QStringLiteral("was stopped") : QStringLiteral("failed"));

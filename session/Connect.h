@@ -12,7 +12,7 @@
 namespace brenvik::session {
 
 // Asks the person for the password of a user ID on a data source (both as given); nullopt when they
-// decline. May throw DbError (bad input) where no one can be asked.
+// decline. May throw util::Refusal where no one can be asked.
 using PasswordSource =
     std::function<std::optional<QString>(const QString& userId, const QString& dataSource)>;
 
@@ -30,7 +30,7 @@ struct ConnectTarget {
 };
 
 // The user ID is the given one, else the setting's. The name is resolved as the opener will read it back
-// from the connection string. Throws DbError (bad input) for a name no connection string can hold.
+// from the connection string. Throws util::Refusal for a name no connection string can hold.
 ConnectTarget connectTarget(const QString& dataSource, const std::optional<QString>& userId = std::nullopt);
 
 // Connects as the window's Connect does. For an ODBC data source the password is the environment's

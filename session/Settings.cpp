@@ -55,7 +55,7 @@ QString passwordFromEnvironment() {
     // A password is one short line: what lies past the first line end is not read.
     constexpr qint64 longestLine = 4096;
     if (!file.open(QIODevice::ReadOnly))
-        throw db::DbError::badInput(
+        throw util::Refusal(
             QStringLiteral("BRENVIK_PASSWORD_FILE: cannot read %1: %2").arg(path, file.errorString()));
     QByteArray line = file.readLine(longestLine);
     if (line.endsWith('\n'))
@@ -65,7 +65,7 @@ QString passwordFromEnvironment() {
     QString password = QString::fromUtf8(line);
     line.fill('\0');
     if (password.isEmpty())
-        throw db::DbError::badInput(
+        throw util::Refusal(
             QStringLiteral("BRENVIK_PASSWORD_FILE: %1 holds no password on its first line").arg(path));
     return password;
 }

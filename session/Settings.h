@@ -27,7 +27,7 @@ struct Settings {
 
 // The password the environment gives: BRENVIK_PASSWORD where set, else the first line of the file that
 // BRENVIK_PASSWORD_FILE names (a systemd credential, or a file only its owner may read), so that a
-// scheduled run never has it on its command line. Empty when neither is set. Throws DbError (bad input)
+// scheduled run never has it on its command line. Empty when neither is set. Throws util::Refusal
 // naming the file, never its content, when it cannot be read or its first line is empty.
 QString passwordFromEnvironment();
 

@@ -157,7 +157,7 @@ void Form1::Command5_Click() {
             Label3->setToolTip(CON1->description()); // the caption stays "Form1"
             connectedTo_ = {runs::dataSourceName(target.source), target.userId};
         }
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         messages_->show(error.message(), QString(), MessageIcon::Warning);
     }
 }

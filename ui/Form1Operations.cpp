@@ -3,11 +3,11 @@
 // SqlText.
 #include "ui/Form1.h"
 
-#include "db/DbError.h"
 #include "flagging/cash/CashFlagging.h"
 #include "flagging/commodity/CommodityFlagging.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
 #include "process/RunDates.h"
+#include "util/Failure.h"
 
 namespace brenvik::ui {
 
@@ -17,7 +17,7 @@ namespace derivatives = flagging::derivatives;
 
 flagging::FlaggingContext Form1::flaggingContext() {
     if (!CON1)
-        throw db::DbError::badInput(QString::fromLatin1(process::notConnectedMessage));
+        throw util::Refusal(QString::fromLatin1(process::notConnectedMessage));
     return {*CON1, [this] { return reportTag(); }, [this](const QString& sql) { SqlText = sql; }};
 }
 

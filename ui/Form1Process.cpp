@@ -89,7 +89,7 @@ void Form1::Command1_Click() {
     session::Engine engine = session::Engine::Described;
     try {
         engine = session::Settings::load().processEngine();
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         messages().show(error.message(), QString(), MessageIcon::Warning);
         return;
     }
@@ -164,8 +164,8 @@ void Form1::showFigures(const process::ProcessFigures& figures) {
     runSummary_->setToolTip(process::figuresText(figures).trimmed());
 }
 
-// Closing the window during a run would pull the connection from under it: ask to stop after the current
-// pair instead, and close once the run has ended.
+// Closing the window during a run would pull the connection from under it: ask to stop instead (after the
+// current pair, or at once where a statement can be cut), and close once the run has ended.
 void Form1::closeEvent(QCloseEvent* event) {
     if (!processRunning_) {
         event->accept();
@@ -184,6 +184,9 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (stop) {
         stopAfterPair_ = true;
         closeAfterRun_ = true;
+        // The statement under way, and the reads beside it, end too, as for a stop signal.
+        if (CON1)
+            CON1->interrupt();
     }
 }
 

@@ -3,11 +3,13 @@
 #include "db/DbError.h"
 #include "db/Quoting.h"
 #include "db/odbc/OdbcBatch.h"
+#include "db/odbc/OdbcCancel.h"
 #include "db/odbc/OdbcErrors.h"
 #include "db/odbc/OdbcFields.h"
 #include "db/odbc/OdbcLogin.h"
 #include "util/Printable.h"
 
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -90,22 +92,51 @@ public:
         QSqlDatabase::removeDatabase(connectionName_);
     }
 
-    qint64 execute(const QString& sql) override { return run(sql).numRowsAffected(); }
+    // On a statement handle of its own, which a stop cancels (Qt's driver makes its handle inside exec).
+    qint64 execute(const QString& sql) override {
+        const SQLHDBC connection = connectionHandle();
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement)))
+            throw handleError(SQL_HANDLE_DBC, connection, sql);
+        const auto release = qScopeGuard([statement] { SQLFreeHandle(SQL_HANDLE_STMT, statement); });
+        if (!cancel_.begin(statement))
+            throw OdbcCancel::stopped(sql);
+        std::u16string text = sql.toStdU16String();
+        const SQLRETURN rc = SQLExecDirectW(statement, reinterpret_cast<SQLWCHAR*>(text.data()),
+                                            static_cast<SQLINTEGER>(text.size()));
+        const bool cancelled = cancel_.end();
+        // An update that matches no row answers SQL_NO_DATA: no failure.
+        if (rc == SQL_NO_DATA)
+            return 0;
+        if (!SQL_SUCCEEDED(rc)) {
+            DbError error = handleError(SQL_HANDLE_STMT, statement, sql);
+            throw cancelled ? OdbcCancel::stopped(sql, std::move(error)) : error;
+        }
+        SQLLEN changed = -1;
+        return SQL_SUCCEEDED(SQLRowCount(statement, &changed)) ? changed : -1;
+    }
 
+    // A read that has begun runs to its end; one asked after a stop is refused.
     ResultSet query(const QString& sql) override {
+        refuseWhenStopping(sql);
         QSqlQuery q = run(sql);
         return readAll(q, sql);
     }
 
     std::unique_ptr<RowStream> stream(const QString& sql) override {
+        refuseWhenStopping(sql);
         return std::make_unique<OdbcRowStream>(run(sql), sql);
     }
 
     void executeBatch(const QString& sql, const BoundRows& rows) override {
         if (!batch_)
-            batch_ = std::make_unique<OdbcBatch>(connectionHandle());
+            batch_ = std::make_unique<OdbcBatch>(connectionHandle(), cancel_);
         batch_->execute(sql, rows);
     }
+
+    void interrupt() override { cancel_.interrupt(); }
+    void clearInterrupt() override { cancel_.clear(); }
+    void holdInterrupts(bool hold) override { cancel_.hold(hold); }
 
     void begin() override {
         QSqlDatabase db = database();
@@ -153,9 +184,14 @@ private:
 
     static const QString& savepointName(const QString& name) {
         if (!isPlainIdentifier(name))
-            throw DbError::badInput(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier")
-                                        .arg(util::printable(name)));
+            throw util::Refusal(QStringLiteral("Refused savepoint name \"%1\": not a plain identifier")
+                                    .arg(util::printable(name)));
         return name;
+    }
+
+    void refuseWhenStopping(const QString& sql) const {
+        if (cancel_.stopping())
+            throw OdbcCancel::stopped(sql);
     }
 
     // Sends the text as it is: exec() with a text goes straight to SQLExecDirect, nothing is prepared.
@@ -190,6 +226,7 @@ private:
 
     QString connectionName_;
     QString dataSourceName_;
+    OdbcCancel cancel_;
     std::unique_ptr<OdbcBatch> batch_;
 };
 

@@ -1,6 +1,7 @@
 #include "db/odbc/OdbcBatch.h"
 
 #include "db/DbError.h"
+#include "db/odbc/OdbcCancel.h"
 #include "db/odbc/OdbcErrors.h"
 
 #include <algorithm>
@@ -127,10 +128,15 @@ void OdbcBatch::execute(const QString& sql, const BoundRows& rows) {
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (!SQL_SUCCEEDED(columns[c].bind(statement, static_cast<SQLUSMALLINT>(c + 1))))
             fail(handleError(SQL_HANDLE_STMT, statement, sql));
+    if (!cancel_.begin(statement))
+        fail(OdbcCancel::stopped(sql));
     const SQLRETURN rc = SQLExecute(statement);
+    const bool cancelled = cancel_.end();
     // An update that matches no row answers SQL_NO_DATA: no failure.
     const bool failed = !SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA;
     const auto bad = std::find(status.begin(), status.end(), static_cast<SQLUSMALLINT>(SQL_PARAM_ERROR));
+    if (failed && cancelled)
+        fail(OdbcCancel::stopped(sql, handleError(SQL_HANDLE_STMT, statement, sql)));
     if (failed || bad != status.end()) {
         DbError error = handleError(SQL_HANDLE_STMT, statement, sql);
         if (bad != status.end())

@@ -1,6 +1,6 @@
 #include "db/odbc/OdbcLogin.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 #include "util/Printable.h"
 
 namespace brenvik::db::odbc {
@@ -11,13 +11,13 @@ void requirePlainDataSourceName(const QString& name) {
     static const QString forbidden = QStringLiteral("[]{}(),;?*=!@\\");
     for (const QChar c : name) {
         if (forbidden.contains(c))
-            throw DbError::badInput(
+            throw util::Refusal(
                 QStringLiteral("Refused ODBC data source name \"%1\": it may not contain '%2'")
                     .arg(util::printable(name), util::printable(c)));
     }
     for (const char* marker : {".dsn", "DRIVER=", "SERVER="}) {
         if (name.contains(QLatin1String(marker), Qt::CaseInsensitive))
-            throw DbError::badInput(
+            throw util::Refusal(
                 QStringLiteral("Refused ODBC data source name \"%1\": it may not contain \"%2\"")
                     .arg(util::printable(name), QLatin1String(marker)));
     }

@@ -15,8 +15,8 @@ QString braced(const QString& value);
 // - The user ID goes between braces only when it holds a character that needs them: some drivers
 //   (psqlODBC among them) keep the braces of a user ID as part of the name.
 // - The data source name goes as it is: the driver manager forbids []{}(),;?*=!@\ in one, so such a name
-//   is refused (DbError), as are names holding ".dsn", "DRIVER=" or "SERVER=", which the Qt driver would
-//   read as a connect string of their own.
+//   is refused (util::Refusal), as are names holding ".dsn", "DRIVER=" or "SERVER=", which the Qt driver
+//   would read as a connect string of their own.
 void applyLogin(QSqlDatabase& db, const QString& dataSourceName, const QString& userId,
                 const QString& password);
 

@@ -66,7 +66,8 @@ public:
         , role_(role)
         , pageCache_(db_, role == Role::Writer)
         , checkpointer_(std::move(handle.checkpointer)) {
-        // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds.
+        // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds,
+        // the writer's and a reader's beside it.
         sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
     }
     ~SqliteBackend() override {
@@ -112,7 +113,7 @@ public:
                     row.push_back(columnValue(statement, c, sql));
                 rows.push_back(std::move(row));
             }
-        } catch (const DbError&) {
+        } catch (const util::Failure&) {
             sqlite3_reset(statement); // ends its read, as a finished statement does
             throw;
         }

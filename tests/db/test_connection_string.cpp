@@ -129,7 +129,7 @@ private slots:
     }
 
     void dataSourceWithSemicolonIsRefused() {
-        QVERIFY_THROWS_EXCEPTION(db::DbError,
+        QVERIFY_THROWS_EXCEPTION(util::Refusal,
                                  db::buildConnectionString(QStringLiteral("SYSADM"), QStringLiteral("pw"),
                                                            QStringLiteral("ORCL;Provider=X")));
     }
@@ -214,9 +214,8 @@ private slots:
                 db::buildConnectionString(QStringLiteral("SYSADM"), QString(), name.replace("DIR", dir)),
                 directory.replace("DIR", dir));
             QFAIL("a missing data source opened");
-        } catch (const db::DbError& e) {
+        } catch (const util::Refusal& e) {
             QCOMPARE(e.message(), message.replace("DIR", dir));
-            QCOMPARE(e.kind(), db::DbError::Kind::BadInput);
         }
         QVERIFY(!QFileInfo::exists(dataDir_.filePath(file)));
     }

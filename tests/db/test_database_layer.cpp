@@ -57,7 +57,7 @@ private slots:
         if (accepted)
             QCOMPARE(requireTableName(name), name);
         else
-            QVERIFY_THROWS_EXCEPTION(DbError, requireTableName(name));
+            QVERIFY_THROWS_EXCEPTION(brenvik::util::Refusal, requireTableName(name));
     }
 
     void decimalsAreExact_data() {

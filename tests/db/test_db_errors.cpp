@@ -13,17 +13,16 @@
 #include <functional>
 
 using namespace brenvik;
-using Kind = db::DbError::Kind;
 
 namespace {
 
-db::DbError caught(const std::function<void()>& work) {
+std::shared_ptr<const util::Failure> caught(const std::function<void()>& work) {
     try {
         work();
-    } catch (const db::DbError& error) {
-        return error;
+    } catch (const util::Failure& error) {
+        return error.copy();
     }
-    return db::DbError(QStringLiteral("<nothing was thrown>"));
+    return util::Refusal(QStringLiteral("<nothing was thrown>")).copy();
 }
 
 } // namespace
@@ -54,7 +53,7 @@ private slots:
     void namesThatCannotBeUsedAreBadInput() {
         QFETCH(QString, name);
         QFETCH(int, what);
-        const db::DbError error = caught([&] {
+        const std::shared_ptr<const util::Failure> failure = caught([&] {
             if (what == 0)
                 db::requireTableName(name);
             else if (what == 1)
@@ -63,9 +62,10 @@ private slots:
                 db::openConnection(db::buildConnectionString(QStringLiteral("SYSADM"), QString(), name),
                                    odbcConfig_.path());
         });
-        QCOMPARE(error.kind(), Kind::BadInput);
-        QVERIFY2(error.message().contains(name), qPrintable(error.message()));
-        QVERIFY(!error.sqliteCode() && error.sqlState().isEmpty() && !error.nativeCode());
+        QVERIFY(util::isRefusal(*failure));
+        QVERIFY2(failure->message().contains(name), qPrintable(failure->message()));
+        QVERIFY(!dynamic_cast<const db::DbError*>(failure.get())); // no database codes
+        QVERIFY(failure->message() != QLatin1String("<nothing was thrown>"));
     }
 
     void sqliteFailureCarriesItsExtendedCode_data() {
@@ -89,8 +89,12 @@ private slots:
         database.run({"create table SYSADM.t (id NUMBER primary key check (id > 0), name VARCHAR2(10) not "
                       "null unique)",
                       "insert into SYSADM.t (id, name) values (1, 'first')"});
-        const db::DbError error = caught([&] { database.connection().execute(statement); });
-        QCOMPARE(error.kind(), Kind::Database);
+        const std::shared_ptr<const util::Failure> failure =
+            caught([&] { database.connection().execute(statement); });
+        QVERIFY(!util::isRefusal(*failure));
+        const auto* found = dynamic_cast<const db::DbError*>(failure.get());
+        QVERIFY(found);
+        const db::DbError& error = *found;
         QCOMPARE(error.sqliteCode(), std::optional<int>(code));
         QCOMPARE(error.statement(), statement);
         QVERIFY2(error.databaseText().contains(text), qPrintable(error.databaseText()));

@@ -12,11 +12,14 @@
 #include "support/PostgresServer.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace brenvik;
 
@@ -194,6 +197,51 @@ private slots:
             connection->execute("INSERT INTO SYSADM.LEGS (CLIENT, QTY) VALUES ('C', 1)");
         }
         QCOMPARE(connection->query("SELECT COUNT(*) FROM SYSADM.LEGS").field(0).toText(), "2");
+    }
+
+    // A stop reaches the reads beside the connection: the one under way ends at once as interrupted, and so
+    // does one asked after the stop, until the stop is cleared. Unstopped, the read takes minutes.
+    void aStopEndsTheReadsAside_data() {
+        QTest::addColumn<bool>("streamed");
+        QTest::addColumn<bool>("askedAfterTheStop");
+        QTest::newRow("query, under way") << false << false;
+        QTest::newRow("query, asked after") << false << true;
+        QTest::newRow("stream, under way") << true << false;
+        QTest::newRow("stream, asked after") << true << true;
+    }
+    void aStopEndsTheReadsAside() {
+        QFETCH(bool, streamed);
+        QFETCH(bool, askedAfterTheStop);
+        auto connection = connect(QStringLiteral("embedded"));
+        const QString endless = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                "4000000000) SELECT COUNT(*) FROM n, SYSADM.LEGS";
+        const auto read = [&] {
+            if (streamed)
+                connection->streamAside(endless, [](const std::vector<db::Value>&) {}).wait();
+            else
+                connection->queryAside(endless).result();
+        };
+        if (askedAfterTheStop)
+            connection->interrupt();
+        bool interrupted = false;
+        try {
+            if (askedAfterTheStop) {
+                read();
+            } else {
+                // The stop comes from another thread while this one waits for the read.
+                std::thread stopper([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    connection->interrupt();
+                });
+                const auto join = qScopeGuard([&] { stopper.join(); });
+                read();
+            }
+        } catch (const db::DbError& error) {
+            interrupted = error.interrupted();
+        }
+        QVERIFY(interrupted);
+        connection->clearInterrupt();
+        QCOMPARE(connection->queryAside("SELECT COUNT(*) FROM SYSADM.LEGS").result().field(0).toText(), "1");
     }
 
     // The writer changes and commits every row while the read is half way: it still gives the rows as

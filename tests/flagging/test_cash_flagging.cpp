@@ -415,10 +415,11 @@ void CashFlaggingTest::refusesATableNameThatIsNoPlainIdentifier() {
     Window window(db.connection());
     Recorder recorder(db.connection());
 
-    QVERIFY_THROWS_EXCEPTION(db::DbError,
+    QVERIFY_THROWS_EXCEPTION(util::Refusal,
                              cap_setBFlag2(window.context, "TRN_JDFLAG2 set jdflag1='DL' --", "C01", "INFY"));
-    QVERIFY_THROWS_EXCEPTION(db::DbError, flagging::cash::CAP_SplitTrd2(window.context, "SYSADM.TRN_JDFLAG2",
-                                                                        "1", db::Decimal(1), "C01", "INFY"));
+    QVERIFY_THROWS_EXCEPTION(util::Refusal,
+                             flagging::cash::CAP_SplitTrd2(window.context, "SYSADM.TRN_JDFLAG2", "1",
+                                                           db::Decimal(1), "C01", "INFY"));
     QCOMPARE(recorder.sent, QStringList());
     QCOMPARE(groupRows(db, "C01", "INFY"), QStringLiteral("100 -"));
 }

@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString built;
     try {
         built = db::buildConnectionString(userId, password, dataSource);
-    } catch (const db::DbError& error) {
+    } catch (const util::Refusal& error) {
         fuzz::require(dataSource.contains(QLatin1Char(';')), "only a data source holding ';' is refused",
                       inputs);
         QString otherMessage;
         try {
             db::buildConnectionString(userId, password + QLatin1String("-other"), dataSource);
-        } catch (const db::DbError& other) {
+        } catch (const util::Refusal& other) {
             otherMessage = other.message();
         }
         fuzz::require(error.message() == otherMessage, "the refusal says nothing of the password", inputs);

@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         db::openConnection(connectionString, dir);
         const QString opened = QFileInfo(db::resolveDataSource(readName, dir).embeddedPath).fileName();
         fuzz::require(opened == QLatin1String("VAZERIV.db"), "only the database file opens", {name});
-    } catch (const db::DbError& error) {
+    } catch (const util::Failure& error) {
         fuzz::require(!error.message().contains(password), "an error never shows the password", {name});
     } catch (...) {
-        fuzz::fail("connecting throws only DbError", {name});
+        fuzz::fail("connecting throws only a refusal or a DbError", {name});
     }
     fuzz::require(files() == filesAtStart, "connecting never creates a file", {name, files().join(u' ')});
     return 0;

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool accepted = true;
     try {
         fuzz::require(&db::requireTableName(name) == &name, "an accepted name is handed back", {name});
-    } catch (const db::DbError&) {
+    } catch (const util::Refusal&) {
         accepted = false;
     }
     fuzz::require(accepted == isAsciiIdentifier(name) && accepted == db::isPlainIdentifier(name),

@@ -65,14 +65,9 @@ private slots:
         }
         // Oracle's dictionary views over the server's catalog, which lists every table whoever may read it.
         test::BackendUnderTest setup(QStringLiteral("odbc"), server_.get());
+        setup.createDictionaryViews();
         setup.run(
-            {"CREATE VIEW public.dba_tables AS SELECT upper(schemaname) AS owner, upper(tablename) AS "
-             "table_name FROM pg_tables",
-             "CREATE VIEW public.dba_tab_columns AS SELECT upper(n.nspname) AS owner, upper(c.relname) AS "
-             "table_name, upper(a.attname) AS column_name FROM pg_attribute a JOIN pg_class c ON "
-             "a.attrelid = c.oid JOIN pg_namespace n ON c.relnamespace = n.oid WHERE a.attnum > 0 AND "
-             "NOT a.attisdropped",
-             "CREATE VIEW public.all_sequences AS SELECT upper(sequence_schema) AS sequence_owner, "
+            {"CREATE VIEW public.all_sequences AS SELECT upper(sequence_schema) AS sequence_owner, "
              "upper(sequence_name) AS sequence_name FROM information_schema.sequences",
              "GRANT SELECT ON public.dba_tables, public.dba_tab_columns, public.all_sequences TO PUBLIC",
              QStringLiteral("CREATE ROLE brenvik_reader LOGIN PASSWORD '%1'")

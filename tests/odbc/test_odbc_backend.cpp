@@ -109,7 +109,6 @@ private slots:
             connection->execute(statement);
             QFAIL("the statement succeeded");
         } catch (const db::DbError& e) {
-            QCOMPARE(e.kind(), db::DbError::Kind::Database);
             QCOMPARE(e.sqlState(), sqlState);
             QVERIFY(e.nativeCode().has_value());
             QVERIFY2(e.databaseText().startsWith(QLatin1String("ERROR: ") + text),

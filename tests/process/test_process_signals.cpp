@@ -3,7 +3,6 @@
 #include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
-#include "support/LogLines.h"
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -20,6 +19,8 @@ private slots:
     void aSignalStopsTheRunAfterThePair();
     void aSignalInAnyStepEndsTheRunAsAStop_data();
     void aSignalInAnyStepEndsTheRunAsAStop();
+    void aBulkRunStoppedInItsPairsSaysHowFarItGot_data();
+    void aBulkRunStoppedInItsPairsSaysHowFarItGot();
 };
 
 namespace {
@@ -163,6 +164,50 @@ void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop() {
     QCOMPARE(stagedFlags(database.path()), stagedFlags(uninterrupted));
 }
 
+void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot_data() {
+    QTest::addColumn<bool>("quiet"); // a quiet bulk run does not count its pairs
+    QTest::addColumn<int>("signal_");
+    QTest::newRow("counted, SIGINT") << false << SIGINT;
+    QTest::newRow("not counted, SIGTERM") << true << SIGTERM;
+}
+
+// The bulk engine writes its flags in batches of whole pairs (the first one once about 50,000 rows wait):
+// the signal comes while the run waits to trace its first batch, the run then writes that batch and stops.
+// The message gives the pairs reached and, where the run counted them, the true total.
+void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot() {
+    QFETCH(bool, quiet);
+    QFETCH(int, signal_);
+    constexpr int bulkPairs = 30000; // a buy cut and its sell flagged: three rows of a batch each
+    test::TestDatabase database;
+    test::addCrossingPairs(database, bulkPairs);
+    QStringList args = processArgs(database.path()) + QStringList{"--engine", "bulk"};
+    if (quiet)
+        args.append("--quiet");
+    test::PipedRun piped(database.folder(), args);
+    QVERIFY2(piped.readUntil("select rowid,"), "the run ended before its pairs");
+    piped.fillPipe();
+    QProcess& run = piped.process;
+    QVERIFY2(!run.waitForFinished(200), "the run ended before its first batch");
+    QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
+    piped.finish();
+    QCOMPARE(run.state(), QProcess::NotRunning);
+    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
+
+    const QString flaggedPairs = test::sqlite3(
+        database.path(), "select count(distinct trn_clientcd) from TRN_JDFLAG2 where jdflag1 is not null");
+    const int done = flaggedPairs.toInt();
+    QVERIFY2(done > 0 && done < bulkPairs, qPrintable(flaggedPairs));
+    const QString reached = quiet ? QStringLiteral("%1 pairs (the total was not counted)").arg(done)
+                                  : QStringLiteral("%1 of %2 pairs").arg(done).arg(bulkPairs);
+    QCOMPARE(err.section('\n', -2, -2),
+             "brenvik: stopped after " + reached + ": no archive table was written");
+    QCOMPARE(halfFlaggedPairs(database.path()), "0");
+    QCOMPARE(test::sqlite3(database.path(),
+                           "select count(*) from sqlite_master where name = 'TRN_JDFLAG2_30042022'"),
+             "0");
+}
+
 QTEST_GUILESS_MAIN(TestProcessSignals)
-#include "support/LogLines.h"
 #include "test_process_signals.moc"

@@ -5,8 +5,10 @@
 #include "session/RunLock.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brenvik::test {
 
@@ -51,6 +53,18 @@ bool PipedRun::readUntil(const QString& statementStart) {
             return false;
     }
     return true;
+}
+
+void PipedRun::fillPipe() {
+    const int fd = ::open(QFile::encodeName(pipe_.fileName()).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot write the trace pipe");
+    const QByteArray lines(4096, '\n');
+    while (::write(fd, lines.constData(), std::size_t(lines.size())) > 0) {
+    }
+    while (::write(fd, lines.constData(), 1) > 0) { // what a whole block no longer fits
+    }
+    ::close(fd);
 }
 
 void PipedRun::finish() {

@@ -30,6 +30,9 @@ public:
     PipedRun(const QString& folder, const QStringList& args);
     // Reads the trace up to the first statement that starts with the text; false if the run ended first.
     bool readUntil(const QString& statementStart);
+    // Fills the pipe to the brim with empty lines: the run's next traced statement waits until the test
+    // reads on, wherever in a step it comes.
+    void fillPipe();
     // Reads the rest of the trace and waits for the run to end.
     void finish();
 

@@ -58,7 +58,7 @@ QString databaseError(const QString& dataSource) {
     try {
         db::openConnection(db::buildConnectionString(QStringLiteral("SYSADM"), QString(), dataSource),
                            QDir::currentPath());
-    } catch (const db::DbError& error) {
+    } catch (const brenvik::util::Refusal& error) {
         return error.message();
     }
     return QString();

@@ -75,7 +75,7 @@ private slots:
         try {
             window.cap_setBFlag2("TRN_JDFLAG2", "B2", "CR");
             QFAIL("no error without a connection");
-        } catch (const db::DbError& error) {
+        } catch (const util::Refusal& error) {
             QCOMPARE(error.message(), "Not connected to the database");
         }
     }
