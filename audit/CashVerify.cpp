@@ -3,6 +3,7 @@
 #include "audit/Verify.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
+#include "db/Quoting.h"
 #include "flagging/Decision.h"
 #include "flagging/Names.h"
 #include "flagging/Segment.h"
@@ -150,6 +151,62 @@ Row stagedRow(const std::vector<db::Value>& r) {
     return row;
 }
 
+// A pair's rows against what the replay of its staging gives (none: the pair was never staged). Its
+// remainder rows' differences go to 'remainders', reported after every pair's others.
+void checkPair(const QString& pair, const std::vector<Row>& table, const StagedPair* staging, bool complete,
+               const std::set<QString>& shared, VerifyReport& report, std::vector<Difference>& remainders) {
+    std::vector<const Row*> rowsFound, legs;
+    for (const Row& row : table)
+        rowsFound.push_back(&row);
+    const std::vector<Expected> expected = staging ? replayPair(*staging) : std::vector<Expected>{};
+    ++report.groupsChecked;
+    report.rowsChecked += rowsFound.size();
+    rows::compareQuantities(pair, rowsFound, expected, report.differences);
+    for (const Row* row : rowsFound)
+        if (row->remainder || row->kind != QLatin1String(flag::NN))
+            legs.push_back(row);
+    const bool nullKey = staging && staging->nullKey;
+    const bool untouched = !nullKey && rows::checkFlaggedTogether(pair, legs, complete, report.differences);
+    if (!(untouched && !complete)) // else not reached by a run that stopped
+        rows::compareGroup(pair, rowsFound, expected, report.differences);
+    rows::checkRemainders(pair, rowsFound, shared, remainders);
+}
+
+// The staging a run started from, as its own rows give it back: each staged row with the remainder rows
+// cut from it added back (a remainder continues the row of type DL of its date, side and rates). A staged
+// market rate of 0 or NULL is a buy the cash buy total leaves out.
+StagedPair stagingOf(const std::vector<Row>& table, bool nullKey) {
+    StagedPair pair;
+    pair.nullKey = nullKey;
+    std::vector<db::Decimal> quantities;
+    for (const Row& row : table)
+        quantities.push_back(row.remainder ? db::Decimal(0) : row.quantity);
+    for (const Row& remainder : table) {
+        if (!remainder.remainder)
+            continue;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const Row& row = table[i];
+            if (!row.remainder && row.kind == QLatin1String(flag::DL) && row.date == remainder.date &&
+                (row.quantity.is_zero() || row.side() == remainder.side()) &&
+                row.copied == remainder.copied) {
+                quantities[i] += remainder.quantity;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Row& row = table[i];
+        if (row.remainder)
+            continue;
+        Staged& staged = pair.rows[{row.date, row.kind, quantities[i] < 0 ? 1 : 0}];
+        staged.date = row.date;
+        staged.type = row.kind;
+        staged.quantity += quantities[i];
+        staged.rated = rows::numberOrZero(row.copied[0]);
+    }
+    return pair;
+}
+
 } // namespace
 
 VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history,
@@ -180,7 +237,6 @@ VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& hi
         std::vector<std::vector<db::Value>> group;
         std::size_t size = 0;
         std::vector<Row> table;
-        std::vector<const Row*> rowsFound, legs;
         while (pairs.next(group, size)) {
             counter.next();
             StagedPair snapshot;
@@ -194,29 +250,53 @@ VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& hi
             }
             if (table.empty() && !staged)
                 continue; // trades the staging leaves out
-            const QString pair = pairText(group[0][0], group[0][1]);
-            rowsFound.clear();
-            for (const Row& row : table)
-                rowsFound.push_back(&row);
-            const std::vector<Expected> expected = staged ? replayPair(snapshot) : std::vector<Expected>{};
-            ++report.groupsChecked;
-            report.rowsChecked += rowsFound.size();
-            rows::compareQuantities(pair, rowsFound, expected, report.differences);
-            legs.clear();
-            for (const Row* row : rowsFound)
-                if (row->remainder || row->kind != QLatin1String(flag::NN))
-                    legs.push_back(row);
-            const bool nullKey = staged && snapshot.nullKey;
-            const bool untouched =
-                !nullKey && rows::checkFlaggedTogether(pair, legs, complete, report.differences);
-            if (!(untouched && !complete)) // else not reached by a run that stopped
-                rows::compareGroup(pair, rowsFound, expected, report.differences);
-            rows::checkRemainders(pair, rowsFound, shared, remainders);
+            checkPair(pairText(group[0][0], group[0][1]), table, staged ? &snapshot : nullptr, complete,
+                      shared, report, remainders);
         }
         counter.finish();
         report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
     } catch (util::Failure& error) {
         error.addContext(QStringLiteral("checking SYSADM.TRN_JDFLAG2 against SYSADM.TRNMAST_GREEK"));
+        throw;
+    }
+    return report;
+}
+
+VerifyReport verifyCashArchive(db::Connection& connection, const QString& table, VerifyProgress* progress) {
+    VerifyReport report;
+    try {
+        const QString& name = db::requireTableName(table);
+        const std::set<QString> shared = rows::sharedSerials(connection, name, QStringLiteral("TRN_SLNO"),
+                                                             QStringLiteral(" and TRN_SLNO <> 0"));
+        std::vector<Difference> remainders; // reported after every pair's other differences
+        GroupCounter counter(
+            connection,
+            QStringLiteral("select count(*) from (select distinct TRN_CLIENTCD, TRN_SCRIP from "
+                           "SYSADM.") +
+                name + QStringLiteral(") pairs"),
+            progress);
+        GroupedRows pairs(
+            connection,
+            QStringLiteral("select TRN_CLIENTCD, TRN_SCRIP, TRN_DATE, TRN_SETTNO, TRN_SLNO, TRN_QTY, "
+                           "JDFLAG1, TRN_MKTRATE, TRN_NETRATE, rowid, 1 from SYSADM.") +
+                name + QStringLiteral(" order by 1, 2"),
+            2, pairsColumns);
+        std::vector<std::vector<db::Value>> group;
+        std::size_t size = 0;
+        std::vector<Row> rows;
+        while (pairs.next(group, size)) {
+            counter.next();
+            rows.clear();
+            for (std::size_t i = 0; i < size; ++i)
+                rows.push_back(stagedRow(group[i]));
+            // An archive is written only by a run that reached its end.
+            const StagedPair staging = stagingOf(rows, group[0][0].isNull() || group[0][1].isNull());
+            checkPair(pairText(group[0][0], group[0][1]), rows, &staging, true, shared, report, remainders);
+        }
+        counter.finish();
+        report.differences.insert(report.differences.end(), remainders.begin(), remainders.end());
+    } catch (db::DbError& error) {
+        error.addContext(QStringLiteral("checking the archive table SYSADM.") + table);
         throw;
     }
     return report;

@@ -66,6 +66,13 @@ struct ContractHistory {
 VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& history = {},
                                VerifyProgress* progress = nullptr);
 
+// An archive table of the cash staging table (TRN_JDFLAG2_DDMMYYYY, written by a run that reached its end),
+// each pair replayed from its own rows: the staged rows with the remainder rows cut from them added back,
+// marked and walked by the rules. So a flag changed in an archive is found, as in the staging table. Only
+// reads.
+VerifyReport verifyCashArchive(db::Connection& connection, const QString& table,
+                               VerifyProgress* progress = nullptr);
+
 // A derivatives or commodity table, each contract replayed from its rows with the remainder rows joined
 // back to the rows they were cut from: quantity per contract and side kept by every cut, no half-flagged
 // contract, and the flags and cuts the rules give; the rows of a date the history names flagged alone by

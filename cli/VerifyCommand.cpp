@@ -6,6 +6,7 @@
 #include "cli/VerifyHistory.h"
 #include "db/Quoting.h"
 #include "flagging/Names.h"
+#include "process/RunDates.h"
 #include "process/TableExists.h"
 #include "runs/RunRecorder.h"
 #include "session/RunLock.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <memory>
@@ -30,7 +32,9 @@ const char description[] =
     "serial numbers, each continuing a row of its pair; and every row as a replay of the staging, the\n"
     "marking and the matching gives it. With --table T: every contract of a derivatives or commodity table,\n"
     "replayed from its rows with the remainder rows joined back to the rows they were cut from; a trade\n"
-    "date the run log names flagged alone (--date) by the rule of that date alone.\n"
+    "date the run log names flagged alone (--date) by the rule of that date alone. With --archive D (or\n"
+    "--table TRN_JDFLAG2_DDMMYYYY): the archive table a run to D wrote, each pair replayed from its own\n"
+    "rows, so that a flag changed in an archive is found.\n"
     "Only reads: on an ODBC data source in a read-only transaction that is rolled back at the end. Takes\n"
     "the run lock of an embedded database, as a run does.\n"
     "Exit status: 0 all checks hold, 1 differences found, 2 bad input, 3 could not check (a database\n"
@@ -53,6 +57,14 @@ const std::vector<Check> cashChecks{
     {"flags", "every row is as a replay of the staging, the marking and the matching gives it"},
 };
 
+const std::vector<Check> archiveChecks{
+    {"quantity", "the quantity per client, scrip, trade date and side is kept by every cut"},
+    {"half-flagged", "no pair has some legs flagged and others not"},
+    {"unflagged", "no leg is unflagged (an archive is written by a run that reached its end)"},
+    {"remainder", "each remainder row has a serial number of its own and continues a row of its pair"},
+    {"flags", "every row is as a replay of its pair's own staged rows gives it"},
+};
+
 const std::vector<Check> contractChecks{
     {"half-flagged", "no contract has some legs flagged and others not"},
     {"remainder", "each remainder row has a serial number of its own and continues a row of its contract"},
@@ -60,8 +72,12 @@ const std::vector<Check> contractChecks{
 };
 
 // What a check found, for the text and the JSON summary alike.
+enum class Checked { Staging, Archive, Contracts };
+
 struct Outcome {
     int status = exitSuccess;
+    Checked checked = Checked::Staging;
+    QString name;  // the table, without its schema
     QString table; // SYSADM.T
     const char* groupNoun = "groups";
     const std::vector<Check>* checks = &cashChecks;
@@ -195,26 +211,37 @@ void printJsonOutcome(const Outcome& outcome, const QString& dataSource, const Q
 // report.
 void check(const QCommandLineParser& parser, const QString& dataSource, Outcome& outcome,
            ProgressObserver& progress) {
-    const bool contracts = parser.isSet(QStringLiteral("table"));
     try {
         CommandConnection opened = connect(parser, true);
         // Refused as a second run is while a run works on the file; held to the end of the check, so that
         // no run changes the table between its reads.
         const std::unique_ptr<session::RunLock> lock = session::lockForRun(*opened.connection);
         const audit::ReadOnlyReads readOnly(*opened.connection);
-        const QString table = parser.value(QStringLiteral("table"));
+        const QString& table = outcome.name;
         const util::Problem missing =
-            contracts ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
-                      : missingTable(*opened.connection, cashTables());
+            outcome.checked == Checked::Contracts
+                ? missingTable(*opened.connection, {{table, QStringLiteral("no contract table")}})
+            : outcome.checked == Checked::Archive
+                ? missingTable(*opened.connection,
+                               {{table, QStringLiteral("no archive table of a run to that date")}})
+                : missingTable(*opened.connection, cashTables());
         if (missing) {
             outcome.status = exitCouldNotCheck;
             outcome.failure = *missing;
             return;
         }
-        outcome.report =
-            contracts ? audit::verifyContractTable(*opened.connection, table,
-                                                   contractHistory(dataSource, table), &progress)
-                      : audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
+        switch (outcome.checked) {
+        case Checked::Contracts:
+            outcome.report = audit::verifyContractTable(*opened.connection, table,
+                                                        contractHistory(dataSource, table), &progress);
+            break;
+        case Checked::Archive:
+            outcome.report = audit::verifyCashArchive(*opened.connection, table, &progress);
+            break;
+        case Checked::Staging:
+            outcome.report = audit::verifyCashStaging(*opened.connection, cashHistory(dataSource), &progress);
+            break;
+        }
         outcome.status = outcome.report->passed() ? exitSuccess : exitDifferences;
     } catch (const util::Failure& error) {
         outcome.report.reset();
@@ -234,6 +261,10 @@ int runVerifyCommand(const QStringList& args) {
          QStringLiteral("A derivatives or commodity table, without its schema, in place of the cash "
                         "staging table."),
          QStringLiteral("T")});
+    parser.addOption({QStringLiteral("archive"),
+                      QStringLiteral("The archive table of the run to this date (TRN_JDFLAG2_DDMMYYYY), in "
+                                     "place of the cash staging table."),
+                      QStringLiteral("DD-MM-YYYY")});
     parser.addOption({QStringLiteral("json"),
                       QStringLiteral("Write the outcome as one JSON object on stdout: the checks, every "
                                      "difference, and on a failure its message, in place of the text.")});
@@ -241,15 +272,28 @@ int runVerifyCommand(const QStringList& args) {
     if (const auto stop = parseArguments(parser, QStringLiteral("verify"), args))
         return *stop;
     const QDateTime started = QDateTime::currentDateTime();
-    const bool contracts = parser.isSet(QStringLiteral("table"));
+    const bool tableGiven = parser.isSet(QStringLiteral("table"));
+    const bool archiveGiven = parser.isSet(QStringLiteral("archive"));
+    const QString archiveDate = parser.value(QStringLiteral("archive"));
     Outcome outcome;
-    if (contracts) {
-        outcome.table = QStringLiteral("SYSADM.") + parser.value(QStringLiteral("table"));
+    outcome.name =
+        tableGiven ? parser.value(QStringLiteral("table"))
+        : archiveGiven
+            ? QString(process::isRunDate(archiveDate) ? process::archiveTableName(archiveDate) : QString())
+            : QString::fromLatin1(flagging::names::stagingTable);
+    static const QRegularExpression archiveName(QStringLiteral("^TRN_JDFLAG2_[0-9]{8}$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    outcome.checked = archiveGiven || archiveName.match(outcome.name).hasMatch() ? Checked::Archive
+                      : tableGiven                                               ? Checked::Contracts
+                                                                                 : Checked::Staging;
+    outcome.table = QStringLiteral("SYSADM.") + outcome.name;
+    if (outcome.checked == Checked::Contracts) {
         outcome.groupNoun = "contracts";
         outcome.checks = &contractChecks;
     } else {
-        outcome.table = QStringLiteral("SYSADM.TRN_JDFLAG2");
+        outcome.checks = outcome.checked == Checked::Archive ? &archiveChecks : &cashChecks;
     }
+    const bool contracts = outcome.checked == Checked::Contracts;
     const QString dataSource = runs::dataSourceName(parser.value(QStringLiteral("data-source")));
     const auto badInput = [&](const QString& message) {
         outcome.status = exitBadInput;
@@ -260,7 +304,17 @@ int runVerifyCommand(const QStringList& args) {
     };
     if (!requireOptions(parser, QStringLiteral("verify"), {QStringLiteral("data-source")}))
         return badInput(QStringLiteral("Missing --data-source"));
-    if (contracts)
+    if (tableGiven && archiveGiven) {
+        reportBadInput(QStringLiteral("Give --table or --archive, not both"));
+        return badInput(QStringLiteral("Give --table or --archive, not both"));
+    }
+    if (archiveGiven && outcome.name.isEmpty()) {
+        const QString problem =
+            QStringLiteral("--archive takes the to-date of a run as DD-MM-YYYY, not \"%1\"").arg(archiveDate);
+        reportBadInput(util::printable(problem));
+        return badInput(problem);
+    }
+    if (tableGiven)
         if (const auto problem = tableOptionProblem(parser.value(QStringLiteral("table")))) {
             reportBadInput(*problem);
             return badInput(*problem);

@@ -25,6 +25,9 @@ private slots:
     void passesOnRandomBooks();
     void findsATampering_data();
     void findsATampering();
+    void findsATamperedArchive_data();
+    void findsATamperedArchive();
+    void commandChecksAnArchiveByDateOrName();
     void leavesAStoppedRunsUnreachedPairsAlone();
     void commandExitsOneOnADifference();
     void refusesAWriteWhileItReads();
@@ -74,6 +77,9 @@ void TestVerify::passesOnTheSampleDatabase() {
     const test::BrenvikRun verify = test::runBrenvik({"verify", "--data-source", path});
     QVERIFY2(verify.exitCode == 0, qPrintable(verify.out + verify.err));
     QVERIFY2(verify.out.contains("All checks hold."), qPrintable(verify.out));
+    const test::BrenvikRun archive = test::runBrenvik({"verify", "--data-source", path, "--archive", to});
+    QVERIFY2(archive.exitCode == 0 && archive.out.endsWith("All checks hold.\n"),
+             qPrintable(archive.out + archive.err));
 }
 
 void TestVerify::passesOnRandomBooks_data() {
@@ -105,6 +111,12 @@ void TestVerify::passesOnRandomBooks() {
     processApril(database);
     const audit::VerifyReport report = audit::verifyCashStaging(database.connection());
     QVERIFY2(report.passed(), qPrintable(describe(report)));
+    // The archive, replayed from its own rows, gives the same.
+    const audit::VerifyReport archive =
+        audit::verifyCashArchive(database.connection(), "TRN_JDFLAG2_30042022");
+    QVERIFY2(archive.passed(), qPrintable(describe(archive)));
+    QCOMPARE(archive.groupsChecked, report.groupsChecked);
+    QCOMPARE(archive.rowsChecked, report.rowsChecked);
 }
 
 void TestVerify::findsATampering_data() {
@@ -124,6 +136,83 @@ void TestVerify::findsATampering() {
     QCOMPARE(firstDifference(report), first);
     for (const audit::Difference& d : report.differences)
         QVERIFY2(d.group.startsWith("A1/") || d.group.startsWith("B2/"), qPrintable(d.group));
+}
+
+// Changes made by hand to the archive a run wrote: each is found from the archive's own rows.
+void TestVerify::findsATamperedArchive_data() {
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QStringList>("checks");
+    QTest::addColumn<QString>("first");
+    const QString table = "UPDATE SYSADM.TRN_JDFLAG2_30042022 SET ";
+    QTest::newRow("nothing changed") << QString() << QStringList{} << QString();
+    QTest::newRow("a flag changed by hand")
+        << table + "JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120" << QStringList{"flags"}
+        << "flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP (rowid 4)";
+    QTest::newRow("a remainder row's flag changed")
+        << table + "JDFLAG1='DL' WHERE TRN_SCRIP='SL' AND TRN_SLNO<>0" << QStringList{"flags"}
+        << "flags: B2/SL, 03-04-2022 sell, remainder row: expected -30 SP, found -30 DL (rowid 19, trn_slno "
+           "3)";
+    QTest::newRow("a half-flagged pair")
+        << table + "JDFLAG1=NULL WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"
+        << QStringList{"half-flagged", "flags"}
+        << "half-flagged: B2/CR: expected every leg flagged, or none, found 1 of 4 legs unflagged (rowid 4)";
+    QTest::newRow("a pair left unflagged")
+        << table + "JDFLAG1=NULL WHERE TRN_SCRIP='OS' AND TRN_SETTNO='DL'"
+        << QStringList{"unflagged", "flags"}
+        << "unflagged: A1/OS: expected flagged by the complete run, found 1 legs unflagged (rowid 12)";
+    QTest::newRow("a zero-sum pair's row flagged as a walk would")
+        << table + "JDFLAG1='NN' WHERE TRN_SCRIP='ZS' AND TRN_QTY=100" << QStringList{"flags"}
+        << "flags: A1/ZS, 04-04-2022 buy of type DL: expected 100 DL, found 100 NN (rowid 16)";
+}
+
+void TestVerify::findsATamperedArchive() {
+    QFETCH(QString, statement);
+    QFETCH(QStringList, checks);
+    QFETCH(QString, first);
+    test::TestDatabase database;
+    buildBook(database);
+    processApril(database);
+    if (!statement.isEmpty())
+        QCOMPARE(database.connection().execute(statement), 1);
+    const audit::VerifyReport report =
+        audit::verifyCashArchive(database.connection(), "TRN_JDFLAG2_30042022");
+    QCOMPARE(checksFound(report), checks);
+    QCOMPARE(firstDifference(report), first);
+    QCOMPARE(report.groupsChecked, std::size_t(6));
+    // The staging table was not touched: it still checks clean.
+    QVERIFY2(audit::verifyCashStaging(database.connection()).passed(), "the staging table");
+}
+
+void TestVerify::commandChecksAnArchiveByDateOrName() {
+    test::TestDatabase database;
+    buildBook(database);
+    processApril(database);
+    const QStringList byDate{"verify", "--data-source", database.path(), "--archive", "30-04-2022"};
+    const QStringList byName{"verify", "--data-source", database.path(), "--table", "TRN_JDFLAG2_30042022"};
+    for (const QStringList& args : {byDate, byName}) {
+        const test::BrenvikRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QStringLiteral("Checked 6 groups and 19 rows of SYSADM.TRN_JDFLAG2_30042022.\n"
+                                         "All checks hold.\n"));
+    }
+    database.run(
+        {"UPDATE SYSADM.TRN_JDFLAG2_30042022 SET JDFLAG1='SP' WHERE TRN_SCRIP='CR' AND TRN_QTY=-120"});
+    for (const QStringList& args : {byDate, byName}) {
+        const test::BrenvikRun run = test::runBrenvik(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.out.contains("  flags: B2/CR, 03-04-2022 sell of type DL: expected -120 DL, found -120 SP "
+                             "(rowid 4)\n"),
+            qPrintable(run.out));
+    }
+    const test::BrenvikRun noDay =
+        test::runBrenvik({"verify", "--data-source", database.path(), "--archive", "31-04-2022"});
+    QCOMPARE(noDay.exitCode, 2);
+    QVERIFY2(noDay.err.contains("--archive takes the to-date of a run as DD-MM-YYYY"), qPrintable(noDay.err));
+    const test::BrenvikRun noArchive =
+        test::runBrenvik({"verify", "--data-source", database.path(), "--archive", "29-04-2022"});
+    QCOMPARE(noArchive.exitCode, 3);
+    QVERIFY2(noArchive.err.contains("SYSADM.TRN_JDFLAG2_29042022 does not exist"), qPrintable(noArchive.err));
 }
 
 void TestVerify::leavesAStoppedRunsUnreachedPairsAlone() {

@@ -194,6 +194,7 @@ private slots:
              QStringList{"process", "--from", "01-04-2022", "--to", "31-05-2022", "--quiet", "--dry-run"} +
                  engineArgs},
             {"verify", {"verify"}},
+            {"verify --archive", {"verify", "--archive", "31-05-2022"}},
             {"flag-derivatives --all",
              QStringList{"flag-derivatives", "--table", "DERIV_TRADES", "--all", "--quiet", "--report",
                          dir.filePath("rd.csv"), "--matches", dir.filePath("md.csv")} +
