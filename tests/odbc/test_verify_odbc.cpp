@@ -26,6 +26,7 @@ class TestVerifyOdbc : public QObject {
 private:
     std::unique_ptr<test::PostgresServer> server_;
     std::unique_ptr<test::BackendUnderTest> backend_;
+    QTemporaryDir state_{qEnvironmentVariable("BRENVIK_TEST_TMP") + "/verify-odbc-state-XXXXXX"};
 
     db::Connection& server() { return backend_->connection(); }
 
@@ -53,6 +54,8 @@ private:
     test::BrenvikRun verifyCommand(const QStringList& more = {}) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("BRENVIK_PASSWORD"), server_->password());
+        // A run log of its own: the other tests' runs on the server's data source are no runs of these books.
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), state_.path());
         return test::runBrenvik(
             QStringList{"verify", "--data-source", server_->userDataSource(), "--user", server_->user()} +
                 more,
