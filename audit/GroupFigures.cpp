@@ -1,22 +1,15 @@
 #include "audit/GroupFigures.h"
 
-#include "audit/ReportWriter.h"
 #include "audit/VerifyRows.h"
 #include "db/DbError.h"
 #include "flagging/Names.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace brenvik::audit {
 
 namespace {
-
-db::Decimal sumOf(const FlagQuantities& quantities) {
-    db::Decimal total = 0;
-    for (const db::Decimal& quantity : quantities.of)
-        total += quantity;
-    return total;
-}
 
 // NULL before any text, then the texts in order: the same order on every engine and database.
 bool keyBefore(const std::vector<db::Value>& a, const std::vector<db::Value>& b) {
@@ -48,16 +41,58 @@ FlagKind flagKindOf(const db::Value& flag) {
     return FlagKind::Other;
 }
 
-db::Decimal GroupFigures::Group::buyTotal() const {
-    return sumOf(buys);
+void GroupFigures::Sums::add(std::size_t at, const db::Value& quantity, bool negate) {
+    const qint64* whole = quantity.integer();
+    qint64 sum = 0;
+    if (whole && *whole != std::numeric_limits<qint64>::min() &&
+        !__builtin_add_overflow(this->whole[at], negate ? -*whole : *whole, &sum)) {
+        this->whole[at] = sum;
+        return;
+    }
+    if (!exact)
+        exact = std::make_unique<std::array<db::Decimal, sums>>();
+    const db::Decimal value = rows::numberOrZero(quantity);
+    (*exact)[at] += negate ? -value : value;
 }
 
-db::Decimal GroupFigures::Group::sellTotal() const {
-    return sumOf(sells);
+// Each column as "N" (NULL) or "T", its length, ":" and its text: one text per key, read back as it was.
+QString GroupFigures::keyOf(const std::vector<db::Value>& key) {
+    QString text;
+    for (const db::Value& value : key) {
+        if (value.isNull()) {
+            text += QLatin1Char('N');
+            continue;
+        }
+        const QString column = value.toText();
+        text += QLatin1Char('T') + QString::number(column.size()) + QLatin1Char(':') + column;
+    }
+    return text;
 }
 
-bool GroupFigures::Group::onlyUnder(FlagKind kind) const {
-    return under(kind) == buyTotal() + sellTotal();
+std::vector<db::Value> GroupFigures::keyFrom(const QString& text) {
+    std::vector<db::Value> key;
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at] == QLatin1Char('N')) {
+            key.emplace_back();
+            ++at;
+            continue;
+        }
+        const qsizetype colon = text.indexOf(QLatin1Char(':'), at);
+        const qsizetype size = text.mid(at + 1, colon - at - 1).toLongLong();
+        key.push_back(db::Value::text(text.mid(colon + 1, size)));
+        at = colon + 1 + size;
+    }
+    return key;
+}
+
+GroupFigures::Group GroupFigures::groupOf(const QString& key, const Sums& sums) {
+    const auto value = [&sums](std::size_t at) {
+        return db::Decimal(sums.whole[at]) + (sums.exact ? (*sums.exact)[at] : db::Decimal(0));
+    };
+    Group group{keyFrom(key), value(0), value(1), {}};
+    for (std::size_t kind = 0; kind < group.flags.of.size(); ++kind)
+        group.flags.of[kind] = value(2 + kind);
+    return group;
 }
 
 GroupFigures::GroupFigures(int keyColumns)
@@ -69,28 +104,25 @@ void GroupFigures::add(const std::vector<db::Value>& row) {
                               .arg(row.size())
                               .arg(keyColumns_ + 2));
     key_.assign(row.begin(), row.begin() + keyColumns_);
-    Group& group = groups_[GroupRows::keyText(key_)];
-    if (group.key.empty())
-        group.key = key_;
-    const db::Decimal quantity = rows::numberOrZero(row[keyColumns_ + 1]);
-    const FlagKind kind = flagKindOf(row[keyColumns_]);
-    if (quantity > 0)
-        group.buys[kind] += quantity;
-    else
-        group.sells[kind] -= quantity;
+    Sums& group = groups_[keyOf(key_)];
+    const db::Value& quantity = row[keyColumns_ + 1];
+    const qint64* whole = quantity.integer();
+    const bool sell = whole ? *whole < 0 : rows::numberOrZero(quantity) < 0;
+    group.add(sell ? 1 : 0, quantity, sell);
+    group.add(2 + static_cast<std::size_t>(flagKindOf(row[keyColumns_])), quantity, sell);
 }
 
 std::optional<GroupFigures::Group> GroupFigures::take(const std::vector<db::Value>& key) {
-    if (auto node = groups_.extract(GroupRows::keyText(key)))
-        return std::move(node.mapped());
+    if (auto node = groups_.extract(keyOf(key)))
+        return groupOf(node.key(), node.mapped());
     return std::nullopt;
 }
 
 std::vector<GroupFigures::Group> GroupFigures::rest() const {
     std::vector<Group> left;
     left.reserve(groups_.size());
-    for (const auto& [_, group] : groups_)
-        left.push_back(group);
+    for (const auto& [key, sums] : groups_)
+        left.push_back(groupOf(key, sums));
     std::sort(left.begin(), left.end(),
               [](const Group& a, const Group& b) { return keyBefore(a.key, b.key); });
     return left;

@@ -19,14 +19,6 @@ QString text(const db::Decimal& value) {
 
 const char skippedText[] = "skipped: NULL key, left unflagged";
 
-// A group's quantities by flag, buys and sells together.
-FlagQuantities flagsOf(const GroupFigures::Group& group) {
-    FlagQuantities flags;
-    for (std::size_t kind = 0; kind < flagKinds; ++kind)
-        flags.of[kind] = group.buys.of[kind] + group.sells.of[kind];
-    return flags;
-}
-
 QStringList header(ReportSegment segment) {
     return segment == ReportSegment::Cash ? QStringList{"client", "scrip"}
                                           : QStringList{"client", "security", "option_type", "strike"};
@@ -232,10 +224,10 @@ void ReportWriter::decided(const flagging::GroupDecision& decision) {
     // flagged before.
     FlagQuantities flags;
     if (std::optional<GroupFigures::Group> group = takeFigures(*decision.key)) {
-        buys = group->buyTotal();
-        sells = group->sellTotal();
+        buys = group->buyTotal;
+        sells = group->sellTotal;
         if (!oneDate_) {
-            flags = flagsOf(*group);
+            flags = group->flags;
             flags[FlagKind::Unflagged] = 0;
         }
     }
@@ -303,9 +295,9 @@ void ReportWriter::writeMarked(const std::vector<db::Value>& key) {
     FlagQuantities flags;
     flags[FlagKind::DL] = buys + sells;
     if (std::optional<GroupFigures::Group> group = takeFigures(key)) {
-        buys = group->buyTotal();
-        sells = group->sellTotal();
-        flags = flagsOf(*group);
+        buys = group->buyTotal;
+        sells = group->sellTotal;
+        flags = group->flags;
         totals.offset = buys;
     }
     writeReportLine(fields, QStringLiteral("zero sum, marked whole"), buys, sells, totals, flags);
@@ -319,7 +311,7 @@ void ReportWriter::skipped(const std::vector<db::Value>& key) {
         return;
     const QString decision = QString::fromLatin1(skippedText);
     if (std::optional<GroupFigures::Group> group = takeFigures(key)) {
-        writeReportLine(keyFields(key), decision, group->buyTotal(), group->sellTotal(), {}, flagsOf(*group));
+        writeReportLine(keyFields(key), decision, group->buyTotal, group->sellTotal, {}, group->flags);
         return;
     }
     const std::vector<GroupRows::Row>* rows = groupRows_ ? groupRows_->of(key) : nullptr;
@@ -346,7 +338,7 @@ void ReportWriter::writeRest() {
         writeReportLine(keyFields(group.key),
                         onlyNN ? QStringLiteral("type 'NN' only, left as staged")
                                : QStringLiteral("flagged before, left as it was"),
-                        group.buyTotal(), group.sellTotal(), {}, flagsOf(group));
+                        group.buyTotal, group.sellTotal, {}, group.flags);
     }
     figures_.reset();
 }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QRandomGenerator>
 #include <QTest>
+#include <limits>
 
 using namespace brenvik;
 using namespace brenvik::audit;
@@ -171,6 +172,37 @@ class TestReportLines : public QObject {
     Q_OBJECT
 
 private slots:
+    // The table's quantities per group and flag stay exact: whole numbers past 64 bits, decimal ones, and
+    // the groups nothing took come back in the order of their keys, a NULL column first.
+    void groupFiguresAreExact() {
+        GroupFigures figures(2);
+        const auto row = [](const db::Value& scrip, const char* flag, const db::Value& quantity) {
+            return std::vector<db::Value>{db::Value::text("C1"), scrip,
+                                          flag ? db::Value::text(flag) : db::Value(), quantity};
+        };
+        const qint64 big = std::numeric_limits<qint64>::max();
+        figures.add(row(db::Value::text("S1"), "DL", db::Value::integer(big)));
+        figures.add(row(db::Value::text("S1"), "DL", db::Value::integer(big)));
+        figures.add(row(db::Value::text("S1"), nullptr, db::Value::number(*db::parseDecimal(u"-0.25"))));
+        figures.add(row(db::Value::text("S1"), "NN", db::Value::integer(-3)));
+        figures.add(row(db::Value::text("S0"), "NN", db::Value::integer(7)));
+        figures.add(row(db::Value(), "NN", db::Value::integer(2)));
+        const std::optional<GroupFigures::Group> s1 =
+            figures.take({db::Value::text("C1"), db::Value::text("S1")});
+        QVERIFY(s1);
+        QCOMPARE(s1->buyTotal, db::Decimal(big) * 2);
+        QCOMPARE(s1->sellTotal, *db::parseDecimal(u"3.25"));
+        QCOMPARE(s1->flags[FlagKind::DL], db::Decimal(big) * 2);
+        QCOMPARE(s1->flags[FlagKind::Unflagged], *db::parseDecimal(u"0.25"));
+        QCOMPARE(s1->flags[FlagKind::NN], db::Decimal(3));
+        QVERIFY(!figures.take({db::Value::text("C1"), db::Value::text("S1")}));
+        QStringList rest;
+        for (const GroupFigures::Group& group : figures.rest())
+            rest << (group.key[1].isNull() ? QString("NULL") : group.key[1].toText()) + ' ' +
+                        db::decimalText(group.buyTotal) + (group.onlyUnder(FlagKind::NN) ? " NN only" : "");
+        QCOMPARE(rest, QStringList({"NULL 2 NN only", "S0 7 NN only"}));
+    }
+
     void sameLinesInTheRunsOrder_data() {
         QTest::addColumn<bool>("matches");
         QTest::newRow("report") << false;
