@@ -124,11 +124,10 @@ QString figuresBrief(const ProcessFigures& figures) {
                               .arg(run.legsCut);
     // Where the run replaced an archive, the second line makes room to say so.
     if (run.archiveReplacedRows)
-        return first +
-               QStringLiteral("Not taken: partymst %1, fund flag %2; archive replaced: %3 rows")
-                   .arg(figures.notTaken.clientNotInPartymst)
-                   .arg(figures.notTaken.fundFlagNotY)
-                   .arg(*run.archiveReplacedRows);
+        return first + QStringLiteral("Not taken: partymst %1, fund flag %2; archive replaced: %3 rows")
+                           .arg(figures.notTaken.clientNotInPartymst)
+                           .arg(figures.notTaken.fundFlagNotY)
+                           .arg(*run.archiveReplacedRows);
     return first + QStringLiteral("Trades not taken: client missing from partymst %1, fund flag not 'Y' %2")
                        .arg(figures.notTaken.clientNotInPartymst)
                        .arg(figures.notTaken.fundFlagNotY);

@@ -5,20 +5,14 @@
 
 namespace brenvik::process {
 
-// Not abs(), which fails on the smallest integer.
-QString beyondTheLargestNumber(const QString& expression) {
-    return QStringLiteral("%1 not between -1.7976931348623157e308 and 1.7976931348623157e308")
-        .arg(expression);
-}
-
-namespace {
-
 // Beyond the largest double: an infinity, which SQLite keeps as a real and sums as one. (Not abs(), which
 // fails on the smallest integer.)
 QString beyondTheLargestNumber(const QString& expression) {
     return QStringLiteral("%1 not between -1.7976931348623157e308 and 1.7976931348623157e308")
         .arg(expression);
 }
+
+namespace {
 
 // One scan of the trade master: for each fund_flag 'Y' row, the first column found wrong. A date is
 // checked in every row, as one in another form cannot be placed in or out of the period; it must read

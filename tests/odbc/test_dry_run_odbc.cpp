@@ -43,7 +43,7 @@ QByteArray withoutRunId(const QString& path, const QJsonObject& summary) {
 }
 
 const QRegularExpression aWrite(R"(^\s*(insert|update|delete|merge|create|drop|alter|truncate|grant)\b)",
-                               QRegularExpression::CaseInsensitiveOption);
+                                QRegularExpression::CaseInsensitiveOption);
 
 } // namespace
 
