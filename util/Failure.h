@@ -31,6 +31,7 @@ public:
 protected:
     explicit Failure(QString text);
     Failure(const Failure&) = default;
+    Failure& operator=(const Failure&) = default;
     // What follows the text in the message (a database failure's codes and statement).
     virtual QString details() const { return {}; }
     // Every change to what the message shows calls it, and so does the constructor of each kind.
