@@ -141,6 +141,9 @@ void checkSummary(const QStringList& texts, QJsonObject figures) {
     figures.insert(QStringLiteral("engine"), texts[5]);
     figures.insert(QStringLiteral("from"), record.fromDate);
     figures.insert(QStringLiteral("to"), record.toDate);
+    figures.insert(QStringLiteral("runId"), record.runId);
+    figures.insert(QStringLiteral("durationMs"), record.durationMs);
+    figures.insert(QStringLiteral("outcome"), record.outcome);
     fuzz::require(sameValues(read, figures), "the summary reads back as written",
                   QStringList(texts) << QString::fromUtf8(lines[0]));
 }
