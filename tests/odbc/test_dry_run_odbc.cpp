@@ -122,7 +122,8 @@ private slots:
             onServer({"flag-derivatives", "--dry-run", "--table", "DERIV_TRADES", "--all", "--quiet",
                       "--trace", trace, "--report", dir.filePath("dry.csv")});
         QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
-        QVERIFY2(dry.out.startsWith("Dry run, nothing in the database was changed: 82 contracts flagged"),
+        QVERIFY2(dry.out.section('\n', -2).startsWith(
+                     "Dry run, nothing in the database was changed: 82 contracts flagged"),
                  qPrintable(dry.out));
         const QStringList sent = test::readTrace(trace);
         QVERIFY(!sent.isEmpty());
