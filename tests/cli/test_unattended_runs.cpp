@@ -224,6 +224,37 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[1].endsWith("tradesFundFlagNotY=0"), qPrintable(lines[1])); // the figures whole
     }
+
+    // A listing that shows no run says why: the log holds none, or none matched the filters, named as typed.
+    void runsSaysWhyItListsNothing_data() {
+        QTest::addColumn<bool>("oneRun");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an empty log") << false << QStringList{} << "No runs in LOG";
+        QTest::newRow("an empty log, filtered")
+            << false << QStringList{"--outcome", "failed"} << "No runs in LOG";
+        QTest::newRow("an outcome") << true << QStringList{"--outcome", "failed"}
+                                    << "No run in LOG matched --outcome failed";
+        QTest::newRow("a data source and a day, the last 2")
+            << true << QStringList{"--data-source", "other.db", "--until", "yesterday", "--last", "2"}
+            << "No run in LOG matched --data-source other.db --until yesterday";
+    }
+
+    void runsSaysWhyItListsNothing() {
+        QFETCH(bool, oneRun);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, said);
+        QTemporaryDir state;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", state.path());
+        test::TestDatabase database;
+        buildTrades(database);
+        if (oneRun)
+            QCOMPARE(test::runBrenvik(processArgs(database), environment).exitCode, 0);
+        const test::BrenvikRun run = test::runBrenvik(QStringList{"runs"} + filters, environment);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, said.replace("LOG", state.path() + "/brenvik/runs.jsonl") + "\n");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUnattendedRuns)
