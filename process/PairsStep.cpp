@@ -23,15 +23,15 @@ void flagOnePair(RunContext& context, const QString& client, const QString& scri
 QString PairsStep::doing(const RunContext&) const {
     switch (stage_) {
     case Stage::Listing:
-        return QStringLiteral("listing the pairs left to flag");
+        return QStringLiteral("listing the groups left to flag");
     case Stage::InPair:
         return {};
     case Stage::BetweenPairs:
         break;
     }
     if (done_ == 0)
-        return QStringLiteral("flagging the pairs, before the first of %1").arg(total_);
-    return QStringLiteral("flagging the pairs, after pair %1 of %2 (%3)")
+        return QStringLiteral("flagging the groups, before the first of %1").arg(total_);
+    return QStringLiteral("flagging the groups, after group %1 of %2 (%3)")
         .arg(done_)
         .arg(total_)
         .arg(lastPair_);
@@ -56,7 +56,7 @@ void PairsStep::run(RunContext& context) {
             const db::Value scrip = pairs.field(1);
             if (client.isNull() || scrip.isNull()) {
                 ++context.summary.pairsSkipped;
-                lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
+                lastPair_ = QStringLiteral("a group with a NULL client code or scrip");
                 context.observer.pairSkipped(client, scrip);
             } else {
                 lastPair_ = QStringLiteral("client %1, scrip %2").arg(client.toText(), scrip.toText());

@@ -335,7 +335,7 @@ private slots:
         if (stop) {
             QCOMPARE(
                 fixture.messages.texts(),
-                QStringList{"The Process run was stopped after 1 of 3 pairs: no archive table was written."});
+                QStringList{"The Process run was stopped after 1 of 3 groups: no archive table was written."});
             QVERIFY(!archiveExists(fixture.database));
             QVERIFY(!fixture.window.isVisible());
             QCOMPARE(fixture.database.scalar("SELECT COUNT(DISTINCT TRN_CLIENTCD) FROM SYSADM.TRN_JDFLAG2 "
