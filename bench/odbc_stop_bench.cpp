@@ -4,9 +4,8 @@
 // own length comes first, from a run left alone (timed by its trace, to the next statement).
 //
 //   odbc_stop_bench [ROWS] [ROUNDS]      (default 3000000 rows, 3 rounds; BRENVIK_BINARY names brenvik)
-#include "support/BackendUnderTest.h"
+#include "support/OdbcFixture.h"
 #include "support/OtherProcesses.h"
-#include "support/PostgresServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,14 +31,12 @@ const Step steps[] = {
     {"staging table", " CREATE TABLE SYSADM.TRN_JDFLAG2 ", " CREATE INDEX SYSADM.TRN_JDFLAG2_IDX"},
 };
 
-QStringList processArgs(const test::PostgresServer& server) {
-    return {"process",    "--data-source", server.userDataSource(),
-            "--user",     server.user(),   "--from",
-            "01-01-2022", "--to",          "31-03-2022"};
+QStringList processArgs(const test::OdbcFixture& server) {
+    return QStringList{"process", "--from", "01-01-2022", "--to", "31-03-2022"} + server.login();
 }
 
 // Seconds from the step's statement to the next one, in a run left alone.
-double stepSeconds(const test::PostgresServer& server, const Step& step) {
+double stepSeconds(const test::OdbcFixture& server, const Step& step) {
     QTemporaryDir folder;
     test::PipedRun run(folder.path(), processArgs(server));
     if (!run.readUntil(QString::fromLatin1(step.statement)))
@@ -53,7 +50,7 @@ double stepSeconds(const test::PostgresServer& server, const Step& step) {
 }
 
 // Seconds from SIGINT, 'into' seconds into the step's statement, to the end of the run; its exit status.
-std::pair<double, int> stopLatency(const test::PostgresServer& server, const Step& step, double into) {
+std::pair<double, int> stopLatency(const test::OdbcFixture& server, const Step& step, double into) {
     QTemporaryDir folder;
     test::PipedRun run(folder.path(), processArgs(server));
     if (!run.readUntil(QString::fromLatin1(step.statement)))
@@ -73,21 +70,20 @@ int main(int argc, char** argv) {
     const long long rows = argc > 1 ? std::atoll(argv[1]) : 3000000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     try {
-        test::PostgresServer server;
-        test::BackendUnderTest book(QStringLiteral("odbc"), &server);
-        book.createDictionaryViews();
-        book.run({"CREATE TABLE sysadm.trnmast (trn_date timestamp, trn_scrip varchar(20), trn_clientcd "
-                  "varchar(20), trn_qty numeric, trn_mktrate numeric, trn_netrate numeric, trn_broktype "
-                  "varchar(2), fund_flag varchar(1))",
-                  QStringLiteral("INSERT INTO sysadm.trnmast SELECT timestamp '2022-01-01' + (i % 90) * "
-                                 "interval '1 day', 'S' || (i % 500), 'C' || (i % 25000), (i % 200) - 100, "
-                                 "10 + i % 7, 10 + i % 5, CASE WHEN i % 5 = 0 THEN 'NN' ELSE 'DL' END, 'Y' "
-                                 "FROM generate_series(1, %1) i")
-                      .arg(rows),
-                  "CREATE TABLE sysadm.partymst AS SELECT 'C' || i AS par_code, 'client' AS par_name FROM "
-                  "generate_series(0, 24999) i",
-                  "ANALYZE"});
-        qputenv("BRENVIK_PASSWORD", server.password().toUtf8());
+        const test::OdbcFixture server(test::brenvikOnDictionary);
+        const std::unique_ptr<test::BackendUnderTest> book = server.freshSchema();
+        book->run({"CREATE TABLE sysadm.trnmast (trn_date timestamp, trn_scrip varchar(20), trn_clientcd "
+                   "varchar(20), trn_qty numeric, trn_mktrate numeric, trn_netrate numeric, trn_broktype "
+                   "varchar(2), fund_flag varchar(1))",
+                   QStringLiteral("INSERT INTO sysadm.trnmast SELECT timestamp '2022-01-01' + (i % 90) * "
+                                  "interval '1 day', 'S' || (i % 500), 'C' || (i % 25000), (i % 200) - 100, "
+                                  "10 + i % 7, 10 + i % 5, CASE WHEN i % 5 = 0 THEN 'NN' ELSE 'DL' END, 'Y' "
+                                  "FROM generate_series(1, %1) i")
+                       .arg(rows),
+                   "CREATE TABLE sysadm.partymst AS SELECT 'C' || i AS par_code, 'client' AS par_name FROM "
+                   "generate_series(0, 24999) i",
+                   "ANALYZE"});
+        qputenv("BRENVIK_PASSWORD", server.server().password().toUtf8());
         std::printf("%lld rows on PostgreSQL through psqlODBC, %d rounds\n", rows, rounds);
         std::printf("| step | step alone (s) | signal after (s) | latency median (s) | range (s) | exit |\n");
         std::printf("|---|---|---|---|---|---|\n");

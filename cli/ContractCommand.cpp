@@ -175,7 +175,7 @@ int runContractCommand(const ContractCommand& command, const QStringList& args) 
             figures.insert(QStringLiteral("dryRun"), true);
         printJson(figures, outcome.record);
     } else {
-        QTextStream(stdout) << outcome.text() << '\n';
+        QTextStream(stdout) << runHeaderText(outcome.record) << outcome.text() << '\n';
     }
     return reportNotWritten(outcome.notWritten) ? exitSuccess : exitDatabaseFailure;
 }

@@ -27,10 +27,16 @@ void printJsonLine(const QJsonObject& object) {
 }
 
 QString runHeaderText(const audit::RunRecord& record) {
-    return QStringLiteral("Period: %1 to %2\nData source: %3\nEngine: %4\nRun ID: %5\nStarted: %6\n"
-                          "Duration: %7\n")
-        .arg(record.fromDate, record.toDate, record.dataSource, record.engine, record.runId,
-             isoTime(record.started.toLocalTime()), audit::durationText(record.durationMs));
+    // A contract run flags the whole table, or one trade date of it; a Process run, its period.
+    const QString dates =
+        record.table.isEmpty()
+            ? QStringLiteral("Period: %1 to %2\n").arg(record.fromDate, record.toDate)
+            : QStringLiteral("Trade date: %1\nTable: SYSADM.%2\n")
+                  .arg(record.tradeDate.isEmpty() ? QStringLiteral("every date") : record.tradeDate,
+                       record.table);
+    return dates + QStringLiteral("Data source: %1\nEngine: %2\nRun ID: %3\nStarted: %4\nDuration: %5\n")
+                       .arg(record.dataSource, record.engine, record.runId,
+                            isoTime(record.started.toLocalTime()), audit::durationText(record.durationMs));
 }
 
 QJsonObject failureJson(const QString& message, const QString& kind, int exitStatus) {

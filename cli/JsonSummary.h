@@ -23,8 +23,8 @@ void printJsonLine(const QJsonObject& object);
 // A time as the summaries write it: ISO 8601 with the local offset.
 QString isoTime(const QDateTime& time);
 
-// The head of a run's text summary, one line each: the period, the data source, the engine, the run's id,
-// its start and its duration.
+// The head of a run's text summary, one line each: the period (a contract run's trade date and table), the
+// data source, the engine, the run's id, its start and its duration.
 QString runHeaderText(const audit::RunRecord& record);
 
 // What a failed run adds to its figures for printJson: the error text, its kind ("database", "badInput",

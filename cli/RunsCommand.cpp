@@ -27,6 +27,7 @@ struct RunFilter {
     QString outcome;
     QDate since; // by the local day the run started, both days included
     QDate until;
+    QStringList given; // the filters as typed, for the line that says none matched
 
     bool keeps(const audit::RunRecord& record) const {
         const QDate day = record.started.toLocalTime().date();
@@ -38,6 +39,10 @@ struct RunFilter {
 
 // The filters from the options; the problem where one cannot be used.
 std::optional<QString> filterOf(const QCommandLineParser& parser, RunFilter& filter) {
+    for (const char* name : {"data-source", "outcome", "since", "until"})
+        if (parser.isSet(QLatin1String(name)))
+            filter.given << QStringLiteral("--%1 %2").arg(QLatin1String(name),
+                                                          util::printable(parser.value(QLatin1String(name))));
     if (parser.isSet(QStringLiteral("data-source")))
         filter.dataSource = runs::dataSourceName(parser.value(QStringLiteral("data-source")));
     if (parser.isSet(QStringLiteral("outcome"))) {
@@ -105,7 +110,11 @@ int runRunsCommand(const QStringList& args) {
     RunFilter filter;
     if (const auto bad = filterOf(parser, filter))
         return reportBadInput(*bad);
-    const auto keep = [&filter](const audit::RunRecord& record) { return filter.keeps(record); };
+    bool anyRun = false; // a run in the log, kept or not
+    const auto keep = [&filter, &anyRun](const audit::RunRecord& record) {
+        anyRun = true;
+        return filter.keeps(record);
+    };
     const bool json = jsonWanted(parser);
     const int columns = json ? 0 : stdoutColumns();
 
@@ -166,8 +175,12 @@ int runRunsCommand(const QStringList& args) {
         reportNote(QStringLiteral("The run log %1").arg(error));
         return exitDatabaseFailure;
     }
-    if (listed == 0 && !json)
-        out << (*unreadable > 0 ? "No readable runs in " : "No runs in ") << path << "\n";
+    if (listed == 0 && !json) {
+        if (anyRun)
+            out << "No run in " << path << " matched " << filter.given.join(QLatin1Char(' ')) << "\n";
+        else
+            out << (*unreadable > 0 ? "No readable runs in " : "No runs in ") << path << "\n";
+    }
     out.flush();
     if (*unreadable > 0)
         reportNote(QStringLiteral("%1 line(s) of %2 are not a run record and were left out.")

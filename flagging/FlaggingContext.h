@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <functional>
-#include <vector>
 
 namespace brenvik::flagging {
 
@@ -16,23 +15,15 @@ using StatementSink = std::function<void(const QString& sql)>;
 // of the run. Nobody needs it by default.
 struct GroupDecision;
 using DecisionSink = std::function<void(const GroupDecision& decision)>;
-// The bulk engine's: the groups of a batch whole, in order, once the batch is written; the sink takes
-// them and may leave in their place those it is done with, for the engine to free.
-struct ReportedGroup;
-using ReportedSink = std::function<void(std::vector<ReportedGroup>& groups)>;
 
 // What a flagging or split operation works with: the connection, where the report tag comes from at the
 // moment of a split (the two date boxes, or the run's dates when headless), the statement sink, and the
-// decision sinks (one for each engine), with whether a matches file was asked for (the decisions then carry
-// the legs' rows) or the legs' quantities are enough. The Process run's report reads the legs' trade dates
-// and rates itself.
+// decision sink (the described engine's, for a report).
 struct FlaggingContext {
     db::Connection& connection;
     std::function<QString()> reportTag;
     StatementSink statementBuilt = {};
     DecisionSink decided = {};
-    ReportedSink reportedInBulk = {};
-    bool wantsMatches = true;
 
     // Hands the text to the sink, then sends it.
     void execute(const QString& sql) const {

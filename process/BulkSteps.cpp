@@ -1,7 +1,9 @@
 #include "process/BulkSteps.h"
 
+#include "flagging/GroupEngine.h"
 #include "flagging/Names.h"
 #include "flagging/cash/CashFlagging.h"
+#include "process/PairEvents.h"
 #include "process/ProcessStatements.h"
 
 namespace brenvik::process {
@@ -13,57 +15,29 @@ QString pairsDoing(bool walking) {
                    : QStringLiteral("reading the legs of the pairs left to flag");
 }
 
-// The bulk engine's groups are the run's pairs. A report hears of a written batch's pairs, skipped ones
-// too, from the bulk decision sink.
-class PairsObserver final : public flagging::BulkObserver {
+// The pairs' events; at the first pair read, the step goes from reading the legs to flagging the pairs.
+class BulkPairEvents final : public PairEvents {
 public:
-    PairsObserver(RunContext& run, bool& walking)
-        : observer_(run.observer)
-        , context_(run.flagging)
-        , run_(run)
+    BulkPairEvents(RunContext& context, bool& walking)
+        : PairEvents(context)
         , walking_(walking) {}
-
-    // The count can come after the first pairs: until then their total is given as 0.
-    bool wantsCount() const override { return observer_.wantsPairCount(); }
-    void groupsCounted(std::size_t total) override {
-        total_ = total;
-        observer_.pairsListed(total);
-        if (done_ > 0)
-            observer_.pairFinished(done_, total_);
-    }
-    void groupSkipped() override {
-        walk();
-        observer_.pairFinished(++done_, total_);
-    }
     void groupStarted(const QStringList& key) override {
         walk();
-        observer_.pairStarted(key[0], key[1], done_ + 1, total_);
+        PairEvents::groupStarted(key);
     }
-    void groupFinished() override { observer_.pairFinished(++done_, total_); }
-    bool stopRequested() override { return observer_.stopRequested(); }
-    bool wantsDecisions() const override { return bool(context_.reportedInBulk); }
-    bool wantsMatches() const override { return context_.wantsMatches; }
-    // The run's report reads the legs' trade dates and rates beside the walk, as for the described loop.
-    bool wantsLegDetails() const override { return false; }
-    void groupsReported(std::vector<flagging::ReportedGroup>& groups) override {
-        context_.reportedInBulk(groups);
+    void skipped(const std::vector<db::Value>& key) override {
+        walk();
+        PairEvents::skipped(key);
     }
 
 private:
-    // The first pair read: the step goes from reading the legs to flagging the pairs.
     void walk() {
         if (walking_)
             return;
         walking_ = true;
-        run_.stepStarted(pairsDoing(true));
+        context_.stepStarted(pairsDoing(true));
     }
-
-    ProcessObserver& observer_;
-    const flagging::FlaggingContext& context_;
-    RunContext& run_;
     bool& walking_;
-    std::size_t total_ = 0;
-    std::size_t done_ = 0;
 };
 
 } // namespace
@@ -96,20 +70,22 @@ QString BulkPairsStep::doing(const RunContext&) const {
 void BulkPairsStep::run(RunContext& context) {
     context.summary.pairsBegun = true;
     walking_ = false;
-    PairsObserver pairs(context, walking_);
+    BulkPairEvents events(context, walking_);
     if (!context.observer.wantsPairCount())
         context.observer.pairsListed(0);
-    const flagging::BulkOutcome outcome = flagging::flagInBulk(
+    flagging::BulkEngine engine(
         context.connection,
         flagging::cash::cashBulkSegment(QString::fromLatin1(flagging::names::stagingTable)),
-        context.flagging.reportTag(), pairs, limits_);
-    ProcessSummary& summary = context.summary;
-    summary.pairsListed = outcome.groupsListed;
-    summary.pairsFlagged = outcome.groupsFlagged;
-    summary.pairsSkipped = outcome.groupsSkipped;
-    summary.legsCut = outcome.legsCut;
-    summary.stopped = outcome.stopped;
-    summary.pairsCounted = outcome.counted;
+        context.flagging.reportTag(), limits_);
+    try {
+        engine.flagAll(events.first(), events.wanted());
+    } catch (...) {
+        context.summary.pairs = engine.tally();
+        throw;
+    }
+    context.summary.pairs = engine.tally();
+    if (engine.tally().stopped)
+        context.summary.stopped = true;
 }
 
 } // namespace brenvik::process

@@ -1,24 +1,50 @@
 #include "process/PairsStep.h"
 
+#include "flagging/GroupEngine.h"
 #include "flagging/Names.h"
 #include "flagging/cash/CashFlagging.h"
 #include "process/GroupCommit.h"
+#include "process/PairEvents.h"
 #include "process/ProcessStatements.h"
+
+#include <optional>
 
 namespace brenvik::process {
 
-namespace {
+// The pairs' events, with where the walk stands for the step's error and each pair a unit of the
+// transaction's commits.
+class PairsStep::Events final : public PairEvents {
+public:
+    Events(PairsStep& step, RunContext& context)
+        : PairEvents(context)
+        , step_(step) {}
+    // Begun once the observer has heard of the list: the pairs' commits.
+    std::optional<GroupCommit> batch;
 
-// A failure undoes this pair only. The cash flagging names the pair in its error.
-void flagOnePair(RunContext& context, const QString& client, const QString& scrip) {
-    const flagging::FlagOutcome outcome = flagging::cash::cap_setBFlag2(
-        context.flagging, QString::fromLatin1(flagging::names::stagingTable), client, scrip);
-    ++context.summary.pairsFlagged;
-    if (outcome.legCut)
-        ++context.summary.legsCut;
-}
+    void listed(std::size_t total) override {
+        PairEvents::listed(total);
+        batch.emplace(context_.connection);
+    }
 
-} // namespace
+    void groupStarted(const QStringList& key) override {
+        step_.lastPair_ = QStringLiteral("client %1, scrip %2").arg(key[0], key[1]);
+        PairEvents::groupStarted(key);
+        step_.stage_ = Stage::InPair;
+    }
+    void skipped(const std::vector<db::Value>& key) override {
+        step_.lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
+        PairEvents::skipped(key);
+    }
+    void finished(std::size_t done) override {
+        step_.stage_ = Stage::BetweenPairs;
+        step_.done_ = done;
+        batch->unitDone();
+        PairEvents::finished(done);
+    }
+
+private:
+    PairsStep& step_;
+};
 
 QString PairsStep::doing(const RunContext&) const {
     switch (stage_) {
@@ -37,45 +63,35 @@ QString PairsStep::doing(const RunContext&) const {
         .arg(lastPair_);
 }
 
-// In the order the list returns them. The list is read in full when opened, so the flags set while walking
-// it do not change it. A failure keeps the pairs flagged before it.
+// In the order the list returns them; a failure inside a pair is named by the cash flagging, and keeps the
+// pairs flagged before it.
 void PairsStep::run(RunContext& context) {
     stage_ = Stage::Listing;
     done_ = 0;
     context.summary.pairsBegun = true;
     context.open(statements::unflaggedPairs());
-    db::ResultSet& pairs = context.results;
-    total_ = pairs.rowCount();
-    context.summary.pairsListed = total_;
-    context.observer.pairsListed(total_);
-
+    total_ = context.results.rowCount();
     stage_ = Stage::BetweenPairs;
-    commitInGroups(context.connection, [&](GroupCommit& batch) {
-        while (!pairs.isEOF()) {
-            const db::Value client = pairs.field(0);
-            const db::Value scrip = pairs.field(1);
-            if (client.isNull() || scrip.isNull()) {
-                ++context.summary.pairsSkipped;
-                lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
-                context.observer.pairSkipped(client, scrip);
-            } else {
-                lastPair_ = QStringLiteral("client %1, scrip %2").arg(client.toText(), scrip.toText());
-                context.observer.pairStarted(client.toText(), scrip.toText(), done_ + 1, total_);
-                stage_ = Stage::InPair;
-                const db::NoInterrupt wholePair(context.connection); // counted once it is in
-                flagOnePair(context, client.toText(), scrip.toText());
-                stage_ = Stage::BetweenPairs;
-            }
-            pairs.MoveNext();
-            ++done_;
-            batch.unitDone();
-            context.observer.pairFinished(done_, total_);
-            if (!pairs.isEOF() && context.observer.stopRequested()) {
-                context.summary.stopped = true;
-                break;
-            }
-        }
-    });
+
+    const QString table = QString::fromLatin1(flagging::names::stagingTable);
+    flagging::DescribedEngine engine(
+        context.flagging, context.results,
+        [&table](const flagging::FlaggingContext& flagging, const QStringList& key) {
+            return flagging::cash::cap_setBFlag2(flagging, table, key[0], key[1]);
+        });
+    Events events(*this, context);
+    try {
+        engine.flagAll(events.first(), events.wanted());
+    } catch (...) {
+        context.summary.pairs = engine.tally();
+        if (events.batch) // the pairs done before the failure keep their flags
+            events.batch->commitAfterFailure();
+        throw;
+    }
+    context.summary.pairs = engine.tally();
+    events.batch->commit();
+    if (engine.tally().stopped)
+        context.summary.stopped = true;
     context.closeResults();
 }
 

@@ -12,6 +12,7 @@ public:
     void run(RunContext& context) override;
 
 private:
+    class Events;
     // Where the walk stands, for the error of a failure between pairs (a commit refused for a lock or a
     // full disk); a failure inside a pair is named by the flagging itself.
     enum class Stage { Listing, InPair, BetweenPairs };

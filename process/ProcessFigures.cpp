@@ -14,7 +14,7 @@ QVariant count(auto n) {
 // The groups of the staging table (client and scrip) that no run lists: every row of brokerage type 'NN',
 // staged flagged. The others are marked whole or listed, never both.
 qint64 groupsNNOnly(const ProcessFigures& figures) {
-    const auto reached = static_cast<qint64>(figures.run.groupsMarked + figures.run.pairsListed);
+    const auto reached = static_cast<qint64>(figures.run.groupsMarked + figures.run.pairs.listed);
     return std::max<qint64>(0, figures.groupsInTable - reached);
 }
 
@@ -33,17 +33,17 @@ std::vector<FigureItem> itemsOf(const ProcessSummary& run, const ProcessFigures*
     if (read)
         items.push_back(
             {"groupsNNOnly", QStringLiteral("Groups of type 'NN' only"), count(groupsNNOnly(*read))});
-    items.insert(items.end(), {{"groupsListed", QStringLiteral("Groups listed"), count(run.pairsListed)},
-                               {"groupsFlagged", QStringLiteral("Groups flagged"), count(run.pairsFlagged)},
+    items.insert(items.end(), {{"groupsListed", QStringLiteral("Groups listed"), count(run.pairs.listed)},
+                               {"groupsFlagged", QStringLiteral("Groups flagged"), count(run.pairs.flagged)},
                                {"groupsSkipped", QStringLiteral("Groups skipped (NULL client code or scrip)"),
-                                count(run.pairsSkipped)}});
+                                count(run.pairs.skipped)}});
     if (flags)
         items.insert(items.end(),
                      {{"rowsDL", QStringLiteral("Rows flagged 'DL'"), count(flags->DL)},
                       {"rowsSP", QStringLiteral("Rows flagged 'SP'"), count(flags->SP)},
                       {"rowsNN", QStringLiteral("Rows flagged 'NN'"), count(flags->NN)},
                       {"rowsUnflagged", QStringLiteral("Rows left unflagged"), count(flags->unflagged)}});
-    items.push_back({"rowsCut", QStringLiteral("Rows cut"), count(run.legsCut)});
+    items.push_back({"rowsCut", QStringLiteral("Rows cut"), count(run.pairs.legsCut)});
     if (notTaken)
         items.insert(
             items.end(),
@@ -118,10 +118,10 @@ QString figuresText(const ProcessFigures& figures) {
 QString figuresBrief(const ProcessFigures& figures) {
     const ProcessSummary& run = figures.run;
     const QString first = QStringLiteral("Groups flagged %1, whole 'DL' %2, skipped %3; rows cut %4\n")
-                              .arg(run.pairsFlagged)
+                              .arg(run.pairs.flagged)
                               .arg(run.groupsMarked)
-                              .arg(run.pairsSkipped)
-                              .arg(run.legsCut);
+                              .arg(run.pairs.skipped)
+                              .arg(run.pairs.legsCut);
     // Where the run replaced an archive, the second line makes room to say so.
     if (run.archiveReplacedRows)
         return first + QStringLiteral("Not taken: partymst %1, fund flag %2; archive replaced: %3 rows")

@@ -26,9 +26,9 @@ QString stoppedText(const ProcessSummary& summary) {
             .arg(summary.archiveTable);
     if (!summary.stoppedWhile.isEmpty())
         return QStringLiteral("stopped while ") + summary.stoppedWhile + noArchive;
-    const std::size_t reached = summary.pairsFlagged + summary.pairsSkipped;
-    if (summary.pairsBegun && summary.pairsCounted)
-        return QStringLiteral("stopped after %1 of %2 pairs").arg(reached).arg(summary.pairsListed) +
+    const std::size_t reached = summary.pairs.flagged + summary.pairs.skipped;
+    if (summary.pairsBegun && summary.pairs.counted)
+        return QStringLiteral("stopped after %1 of %2 pairs").arg(reached).arg(summary.pairs.listed) +
                noArchive;
     if (summary.pairsBegun)
         return QStringLiteral("stopped after %1 pairs (the total was not counted)").arg(reached) + noArchive;

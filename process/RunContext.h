@@ -4,6 +4,7 @@
 #include "db/FileIdentity.h"
 #include "db/ResultSet.h"
 #include "flagging/FlaggingContext.h"
+#include "flagging/GroupEvents.h"
 #include "process/ProcessObserver.h"
 #include "process/TradesNotTaken.h"
 
@@ -17,16 +18,14 @@ namespace brenvik::process {
 // What a run did, for the operator.
 struct ProcessSummary {
     std::size_t groupsMarked = 0; // client and scrip pairs that sum to zero, flagged 'DL' whole (no NULL)
-    std::size_t pairsListed = 0;  // pairs with unflagged rows after the marking
-    std::size_t pairsFlagged = 0; // cap_setBFlag2 called
-    std::size_t pairsSkipped = 0; // NULL client code or scrip: cannot be named in a statement
-    std::size_t legsCut = 0;      // crossing legs cut, each with its remainder row
-    bool stopped = false;         // stopped on request: no later step runs, so no archive table
-    QString archiveTable;         // with its schema; empty when none was written
+    // The pairs with unflagged rows after the marking, as the engine flagged them (cap_setBFlag2 called for
+    // those flagged; a NULL client code or scrip cannot be named in a statement).
+    flagging::GroupTally pairs;
+    bool stopped = false; // stopped on request: no later step runs, so no archive table
+    QString archiveTable; // with its schema; empty when none was written
     // Where a stopped run stopped: the pairs (a pairs step began), or the work of the step a stop
     // interrupted ("taking the snapshot ..."), or the last step done before it.
     bool pairsBegun = false;
-    bool pairsCounted = true; // a bulk run not asked to count knows only the pairs it reached
     QString stoppedWhile;
     QString stoppedAfter;
     // The archive of the to-date that was there before, which the run replaced (a dry run: would replace):
@@ -56,6 +55,8 @@ struct RunContext {
     const QString toDate;
     ProcessObserver& observer;
     flagging::FlaggingContext flagging;
+    // A report of the pairs, told their events before the observer; none by default.
+    flagging::PassingEvents* report = nullptr;
     // The one result set the steps open their queries on, one after the other (the window's rs).
     db::ResultSet results;
     ProcessSummary summary;

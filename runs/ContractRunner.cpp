@@ -1,9 +1,11 @@
 #include "runs/ContractRunner.h"
 
+#include "audit/ReportingEvents.h"
 #include "db/ErrorContext.h"
 #include "db/Preview.h"
 #include "db/Quoting.h"
-#include "flagging/BulkFlagging.h"
+#include "flagging/GroupEngine.h"
+#include "flagging/Segment.h"
 #include "flagging/commodity/CommodityFlagging.h"
 #include "flagging/derivatives/DerivativesFlagging.h"
 #include "session/RunLock.h"
@@ -14,39 +16,7 @@ namespace {
 
 // Which rows a run takes: the unflagged ones, or with a trade date those of that date.
 QString rowsCondition(const QString& date) {
-    return date.isNull() ? QStringLiteral("jdflag1 is null")
-                         : QStringLiteral("trade_date=to_date('%1','dd-mm-yyyy')").arg(db::quoted(date));
-}
-
-struct ContractList {
-    std::vector<ContractKey> contracts;
-    qint64 skipped = 0; // a NULL key column: the statements' literals cannot match it
-    // In list order, for the report: each skipped key with the number of contracts listed before it.
-    std::vector<std::pair<std::size_t, std::vector<db::Value>>> skippedKeys;
-};
-
-ContractList contractsToFlag(db::Connection& connection, const QString& table, const QString& date) {
-    db::ResultSet rows =
-        db::withContext(QStringLiteral("listing the contracts of SYSADM.%1").arg(table), [&] {
-            return connection.query(
-                QStringLiteral(
-                    "select distinct clientcode,securityname,OPTIONTYPE,STRIKEPRICE from SYSADM.%1 where %2 "
-                    "order by clientcode,securityname,OPTIONTYPE,STRIKEPRICE")
-                    .arg(table, rowsCondition(date)));
-        });
-    ContractList list;
-    for (; !rows.isEOF(); rows.MoveNext()) {
-        if (rows.field(0).isNull() || rows.field(1).isNull() || rows.field(2).isNull() ||
-            rows.field(3).isNull()) {
-            ++list.skipped;
-            list.skippedKeys.push_back(
-                {list.contracts.size(), {rows.field(0), rows.field(1), rows.field(2), rows.field(3)}});
-            continue;
-        }
-        list.contracts.push_back(
-            {rows.field(0).toText(), rows.field(1).toText(), rows.field(2).toText(), rows.field(3).toText()});
-    }
-    return list;
+    return flagging::contractSegment(date).groupsToFlag;
 }
 
 // The rows the matches take their legs' trade dates and prices from, in one query before the first
@@ -88,15 +58,13 @@ std::vector<db::Value> keyOf(const ContractKey& contract) {
 
 // The segment's operation on one contract, as the window offers it.
 flagging::FlagOutcome flagContract(const ContractRequest& request, const flagging::FlaggingContext& context,
-                                   const ContractKey& c) {
+                                   const QStringList& c) {
     if (request.segment == ContractSegment::Commodity)
-        return flagging::commodity::CommsetBFlag2(context, request.table, c.client, c.scrip, c.optiontype,
-                                                  c.strike, request.multiplier);
+        return flagging::commodity::CommsetBFlag2(context, request.table, c[0], c[1], c[2], c[3],
+                                                  request.multiplier);
     if (!request.date.isNull())
-        return flagging::derivatives::setBFlag(context, request.table, request.date, c.client, c.scrip,
-                                               c.optiontype, c.strike);
-    return flagging::derivatives::setBFlag2(context, request.table, c.client, c.scrip, c.optiontype,
-                                            c.strike);
+        return flagging::derivatives::setBFlag(context, request.table, request.date, c[0], c[1], c[2], c[3]);
+    return flagging::derivatives::setBFlag2(context, request.table, c[0], c[1], c[2], c[3]);
 }
 
 flagging::BulkSegment bulkSegmentOf(const ContractRequest& request) {
@@ -105,72 +73,56 @@ flagging::BulkSegment bulkSegmentOf(const ContractRequest& request) {
                : flagging::derivatives::derivativesBulkSegment(request.table, request.date);
 }
 
-// The bulk run's count and progress for the observer, and its groups for the report (if any), in order.
-class BulkProgress final : public flagging::BulkObserver {
+// The contracts' count and progress for the observer.
+class ContractEvents final : public flagging::GroupEvents {
 public:
-    BulkProgress(ContractObserver& observer, audit::RunReport* report, ContractOutcome& outcome)
-        : observer_(observer)
-        , report_(report)
-        , outcome_(outcome) {}
-    void groupsCounted(std::size_t count) override {
-        outcome_.contractsListed = static_cast<qint64>(count);
-        observer_.contractsListed(count);
-    }
-    void groupFinished() override { observer_.contractsDone(++decided_); }
-    void groupsWritten(std::size_t done) override { outcome_.contractsFlagged = static_cast<qint64>(done); }
-    bool wantsDecisions() const override { return report_ != nullptr; }
-    bool wantsMatches() const override { return report_->wantsMatches(); }
-    void groupsReported(std::vector<flagging::ReportedGroup>& groups) override { report_->reported(groups); }
+    explicit ContractEvents(ContractObserver& observer)
+        : observer_(observer) {}
+    void listed(std::size_t total) override { observer_.contractsListed(total); }
+    void finished(std::size_t done) override { observer_.contractsDone(done); }
 
 private:
     ContractObserver& observer_;
-    audit::RunReport* report_;
-    ContractOutcome& outcome_;
-    std::size_t decided_ = 0;
 };
 
-void flagInBulk(const ContractRequest& request, db::Connection& connection, const QString& tag,
-                ContractObserver& observer, audit::RunReport* report, ContractOutcome& outcome) {
-    BulkProgress progress(observer, report, outcome);
+// Every contract of the table with the engine asked for: listed and walked one by one, each its own
+// transaction, or in bulk. The contracts done before a failure keep their flags.
+void flagEvery(const ContractRequest& request, const flagging::FlaggingContext& context,
+               ContractObserver& observer, audit::RunReport* report, ContractOutcome& outcome) {
+    ContractEvents progress(observer);
+    std::optional<audit::ReportingEvents> reporting;
+    if (report)
+        reporting.emplace(*report, true).passTo(progress);
+    flagging::GroupEvents& events = reporting ? static_cast<flagging::GroupEvents&>(*reporting) : progress;
+    const flagging::EventsWanted wanted = reporting ? reporting->wanted({}) : flagging::EventsWanted{};
+
+    const QString table = QStringLiteral("SYSADM.") + request.table;
+    db::ResultSet list;
+    std::unique_ptr<flagging::GroupEngine> engine;
+    if (request.engine == session::Engine::Bulk) {
+        engine = std::make_unique<flagging::BulkEngine>(context.connection, bulkSegmentOf(request),
+                                                        context.reportTag());
+    } else {
+        list = db::withContext(QStringLiteral("listing the contracts of %1").arg(table), [&] {
+            return context.connection.query(
+                flagging::groupsToFlagQuery(flagging::contractSegment(request.date), request.table));
+        });
+        if (report && report->wantsMatches())
+            report->readLegDetails(context.connection, legsQuery(request.table, request.date, nullptr));
+        engine = std::make_unique<flagging::DescribedEngine>(
+            context, list, [&request](const flagging::FlaggingContext& flagging, const QStringList& key) {
+                return flagContract(request, flagging, key);
+            });
+    }
     outcome.flaggingStarted = true;
     try {
-        const flagging::BulkOutcome bulk =
-            flagging::flagInBulk(connection, bulkSegmentOf(request), tag, progress);
-        outcome.contractsFlagged = static_cast<qint64>(bulk.groupsFlagged);
-        outcome.rowsCut = static_cast<qint64>(bulk.legsCut);
-        outcome.contractsSkipped = static_cast<qint64>(bulk.groupsSkipped);
+        outcome.groups = engine->flagAll(events, wanted);
     } catch (util::Failure& error) {
-        error.addContext(QStringLiteral("flagging the contracts of SYSADM.%1 in bulk").arg(request.table));
+        outcome.groups = engine->tally();
+        if (request.engine == session::Engine::Bulk)
+            error.addContext(QStringLiteral("flagging the contracts of %1 in bulk").arg(table));
         throw;
     }
-}
-
-// One call per contract, in list order, the skipped ones told to the report where they fall. Each contract
-// is its own transaction: those done before a failure keep their flags.
-void flagEach(const ContractRequest& request, const flagging::FlaggingContext& context,
-              ContractObserver& observer, audit::RunReport* report, ContractOutcome& outcome) {
-    const ContractList list = contractsToFlag(context.connection, request.table, request.date);
-    outcome.contractsListed = static_cast<qint64>(list.contracts.size());
-    outcome.contractsSkipped = list.skipped;
-    if (report && report->wantsMatches())
-        report->readLegDetails(context.connection, legsQuery(request.table, request.date, nullptr));
-    outcome.flaggingStarted = true;
-    observer.contractsListed(list.contracts.size());
-    auto skipped = list.skippedKeys.begin();
-    const auto reportSkippedBefore = [&](std::size_t index) {
-        for (; report && skipped != list.skippedKeys.end() && skipped->first == index; ++skipped)
-            report->skipped(skipped->second);
-    };
-    std::size_t done = 0;
-    for (const ContractKey& contract : list.contracts) {
-        reportSkippedBefore(done);
-        if (report)
-            report->beginGroup(keyOf(contract));
-        outcome.rowsCut += flagContract(request, context, contract).legCut ? 1 : 0;
-        outcome.contractsFlagged = static_cast<qint64>(++done);
-        observer.contractsDone(done);
-    }
-    reportSkippedBefore(list.contracts.size());
 }
 
 void flagOne(const ContractRequest& request, const flagging::FlaggingContext& context,
@@ -180,9 +132,10 @@ void flagOne(const ContractRequest& request, const flagging::FlaggingContext& co
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, &contract));
     if (report)
         report->beginGroup(keyOf(contract));
-    outcome.rowsCut = flagContract(request, context, contract).legCut ? 1 : 0;
+    const QStringList key{contract.client, contract.scrip, contract.optiontype, contract.strike};
+    outcome.groups.legsCut = flagContract(request, context, key).legCut ? 1 : 0;
     // The database's own count of what the statements changed: none, and there was nothing to flag.
-    outcome.contractsFlagged = context.connection.rowsChanged() > 0 ? 1 : 0;
+    outcome.groups.flagged = context.connection.rowsChanged() > 0 ? 1 : 0;
 }
 
 // "1 row", "2 rows": the summary reads as an operator would write it.
@@ -194,9 +147,9 @@ QString counted(qint64 count, const char* noun) {
 
 QJsonObject ContractOutcome::figuresJson() const {
     // A contract is the group of these tables: the figures have the process run's names.
-    QJsonObject figures{{"groupsFlagged", contractsFlagged},
-                        {"groupsSkipped", contractsSkipped},
-                        {"rowsCut", rowsCut},
+    QJsonObject figures{{"groupsFlagged", qint64(groups.flagged)},
+                        {"groupsSkipped", qint64(groups.skipped)},
+                        {"rowsCut", qint64(groups.legsCut)},
                         {"statementsSent", qint64(statementsSent)}};
     if (rowsChanged)
         figures.insert(QStringLiteral("rowsChanged"), *rowsChanged);
@@ -209,20 +162,22 @@ QString ContractOutcome::text() const {
         rowsChanged ? QStringLiteral(", %1 changed").arg(counted(*rowsChanged, "row")) : QString();
     if (oneContract)
         return dry +
-               (contractsFlagged == 0
+               (groups.flagged == 0
                     ? QStringLiteral("no rows of that contract in SYSADM.%1 (none unflagged)").arg(table)
-                    : QStringLiteral("1 contract flagged, %1 cut").arg(counted(rowsCut, "row")) + changed);
+                    : QStringLiteral("1 contract flagged, %1 cut")
+                              .arg(counted(qint64(groups.legsCut), "row")) +
+                          changed);
     return dry +
            QStringLiteral("%1 flagged, %2 cut, %3 skipped (a key column is NULL)")
-               .arg(counted(contractsFlagged, "contract"), counted(rowsCut, "row"))
-               .arg(contractsSkipped) +
+               .arg(counted(qint64(groups.flagged), "contract"), counted(qint64(groups.legsCut), "row"))
+               .arg(groups.skipped) +
            changed;
 }
 
 QString ContractOutcome::failureNote() const {
-    const QString flagged = contractsListed > 0
-                                ? QStringLiteral("%1 of %2").arg(contractsFlagged).arg(contractsListed)
-                                : QString::number(contractsFlagged);
+    const QString flagged = groups.listed > 0
+                                ? QStringLiteral("%1 of %2").arg(groups.flagged).arg(groups.listed)
+                                : QString::number(groups.flagged);
     return QStringLiteral("%1 contracts were flagged before the failure and keep their flags.").arg(flagged);
 }
 
@@ -252,16 +207,15 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         audit::RunReport* report = recorder.report();
         if (report) // a run on one trade date recomputes that date's rows from scratch, whatever their flags
             report->readGroupFigures(*over, figuresQuery(request), oneDate);
-        if (report)
-            context.decided = [report](const flagging::GroupDecision& decision) {
-                report->decided(decision);
-            };
-        if (request.contract)
+        if (request.contract) {
+            if (report)
+                context.decided = [report](const flagging::GroupDecision& decision) {
+                    report->decided(decision);
+                };
             flagOne(request, context, report, outcome);
-        else if (request.engine == session::Engine::Bulk)
-            flagInBulk(request, *over, tag, observer, report, outcome);
-        else
-            flagEach(request, context, observer, report, outcome);
+        } else {
+            flagEvery(request, context, observer, report, outcome);
+        }
         if (request.engine != session::Engine::Bulk || request.contract)
             outcome.rowsChanged = static_cast<qint64>(over->rowsChanged());
         if (lock) // the work must be in the file the path names before it is called done

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbError.h"
+#include "flagging/GroupEvents.h"
 #include "runs/RunRecorder.h"
 #include "session/Settings.h"
 
@@ -53,10 +54,9 @@ struct ContractOutcome {
     bool oneContract = false;
     bool flaggingStarted = false; // connected, locked and listed: a failure may leave contracts flagged
     QString table;
-    qint64 contractsFlagged = 0; // before a failure: those that keep their flags
-    qint64 contractsListed = 0;  // every contract: 0 while not known
-    qint64 contractsSkipped = 0; // a NULL key column: no statement can name the contract
-    qint64 rowsCut = 0;
+    // The contracts as the engine flagged them; before a failure, those flagged keep their flags, and those
+    // listed are 0 while not known.
+    flagging::GroupTally groups;
     std::optional<qint64> rowsChanged; // the bulk engine's batches do not count them
     quint64 statementsSent = 0;
     bool dryRun = false; // worked out in a preview (db::Preview): nothing in the database changed

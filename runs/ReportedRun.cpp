@@ -44,8 +44,11 @@ private:
 ReportedRun::ReportedRun(audit::RunReport* report, process::ProcessObserver& observer)
     : report_(report)
     , next_(observer) {
-    if (report_)
-        reporting_.emplace(*report_, next_);
+    if (!report_)
+        return;
+    reporting_.emplace(*report_, next_);
+    // The run's report reads the legs' trade dates and rates beside the walk, for either engine.
+    events_.emplace(*report_, false);
 }
 
 process::ProcessObserver& ReportedRun::observer() {
@@ -59,15 +62,8 @@ std::unique_ptr<process::ProcessStep> ReportedRun::readStep() {
 }
 
 void ReportedRun::attach(process::RunContext& context) {
-    if (!report_)
-        return;
-    context.flagging.decided = [report = report_](const flagging::GroupDecision& decision) {
-        report->decided(decision);
-    };
-    context.flagging.reportedInBulk = [report = report_](std::vector<flagging::ReportedGroup>& groups) {
-        report->reported(groups);
-    };
-    context.flagging.wantsMatches = report_->wantsMatches();
+    if (events_)
+        context.report = &*events_;
 }
 
 } // namespace brenvik::runs

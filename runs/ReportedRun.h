@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/ReportingEvents.h"
 #include "audit/ReportingObserver.h"
 #include "audit/RunReport.h"
 #include "process/ProcessObserver.h"
@@ -13,7 +14,7 @@ namespace brenvik::runs {
 
 // What a Process run needs to fill a report, or to run as described when there is none: its observer, a
 // step for after the marking, where the rows the report needs are read once (null without a report), and
-// the decision sinks of its context.
+// the report of the pairs' events.
 class ReportedRun {
 public:
     ReportedRun(audit::RunReport* report, process::ProcessObserver& observer);
@@ -26,6 +27,7 @@ private:
     audit::RunReport* report_;
     process::ProcessObserver& next_;
     std::optional<audit::ReportingObserver> reporting_;
+    std::optional<audit::ReportingEvents> events_;
 };
 
 } // namespace brenvik::runs

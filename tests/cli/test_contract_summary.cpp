@@ -49,7 +49,11 @@ private slots:
         buildContracts(database);
         const test::BrenvikRun run = test::runBrenvik(oneContract(database, client));
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, out);
+        // The figures follow the head that names the run (test_unattended_runs).
+        const QStringList lines = run.out.split('\n');
+        QCOMPARE(lines.size(), 9);
+        QVERIFY2(lines.first().startsWith("Trade date: "), qPrintable(run.out));
+        QCOMPARE(lines.mid(7).join('\n'), out);
         QCOMPARE(run.err, QString());
     }
 

@@ -1,11 +1,12 @@
 // A headless command on an ODBC data source, against a real PostgreSQL server: where the password comes
 // from, what the prompt says, and what a statement failure shows.
 #include "support/BrenvikProcess.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 
 #include <QFile>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -13,12 +14,10 @@ class TestOdbcCommand : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
 
     QStringList processArgs() const {
-        return {"process",    "--data-source", server_->userDataSource(),
-                "--user",     server_->user(), "--from",
-                "01-04-2022", "--to",          "30-04-2022"};
+        return QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022"} + odbc_->login();
     }
 
     // The server's environment (its ODBC data sources), without BRENVIK_PASSWORD.
@@ -29,17 +28,11 @@ private:
     }
 
 private slots:
+    // No dictionary: the run's first statement fails.
     void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{.brenvikBinary = true}));
     }
-
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     // Nothing to ask on and nothing in the environment: no empty password is tried.
     void noTerminalAndNoPasswordIsRefused() {
@@ -55,13 +48,13 @@ private slots:
     // the driver's own text, its codes and the statement.
     void terminalPromptNamesTheUserAndTheDataSource() {
         const QByteArray prompt = QStringLiteral("Password for %1 on %2: ")
-                                      .arg(server_->user(), server_->userDataSource())
+                                      .arg(odbc_->server().user(), odbc_->server().userDataSource())
                                       .toUtf8();
         const test::BrenvikRun run = test::runBrenvikOnTerminal(processArgs(), withoutPassword(), prompt,
-                                                                server_->password().toUtf8());
+                                                                odbc_->server().password().toUtf8());
 
         QVERIFY2(run.terminal.startsWith(prompt), run.terminal.constData());
-        QVERIFY(!run.terminal.contains(server_->password().toUtf8()));
+        QVERIFY(!run.terminal.contains(odbc_->server().password().toUtf8()));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(!run.err.contains(QLatin1String("password authentication failed")), qPrintable(run.err));
         QVERIFY2(run.err.contains(QLatin1String("ERROR: relation \"dba_tab_columns\" does not exist")),

@@ -189,7 +189,7 @@ private slots:
             {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out,
+        QCOMPARE(run.out.section('\n', -2), // the figures, after the head that names the run
                  "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err.count("Contracts 3 of 3"), 1);
         // Done: a rate where the run took a second or more, never a time left.
@@ -205,7 +205,7 @@ private slots:
             {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all", "--quiet"});
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out,
+        QCOMPARE(run.out.section('\n', -2), // the figures, after the head that names the run
                  "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
         QCOMPARE(run.err, QString());
     }

@@ -2,13 +2,14 @@
 // its owner reads), against a real PostgreSQL server over ODBC: its first line is the password, whatever
 // line end it has; a file that cannot be read or holds no password is bad input that names the file.
 #include "support/BrenvikProcess.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -16,15 +17,14 @@ class TestPasswordFile : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     QTemporaryDir folder_;
 
     test::BrenvikRun checkWithFile(const QString& path) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("BRENVIK_PASSWORD"));
         environment.insert(QStringLiteral("BRENVIK_PASSWORD_FILE"), path);
-        return test::runBrenvik(
-            {"check", "--data-source", server_->userDataSource(), "--user", server_->user()}, environment);
+        return test::runBrenvik(QStringList{"check"} + odbc_->login(), environment);
     }
 
     QString writeFile(const QByteArray& content) {
@@ -38,16 +38,9 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{.brenvikBinary = true}));
     }
-
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     void theFirstLineIsThePassword_data() {
         QTest::addColumn<QString>("ending");
@@ -60,21 +53,22 @@ private slots:
     // Connected: the check reads the server (which holds none of the run's tables) and says so.
     void theFirstLineIsThePassword() {
         QFETCH(QString, ending);
-        const test::BrenvikRun run = checkWithFile(writeFile((server_->password() + ending).toUtf8()));
+        const test::BrenvikRun run = checkWithFile(writeFile((odbc_->server().password() + ending).toUtf8()));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         QVERIFY2(run.out.contains(QStringLiteral("\nODBC data source %1: a run cannot go through (")
-                                      .arg(server_->userDataSource())),
+                                      .arg(odbc_->server().userDataSource())),
                  qPrintable(run.out));
         QVERIFY2(run.out.simplified().contains("missing SYSADM.trnmast: ERROR: relation \"sysadm.trnmast\""),
                  qPrintable(run.out));
     }
 
     void aWrongPasswordIsTheServersRefusal() {
-        const test::BrenvikRun run = checkWithFile(writeFile("not-" + server_->password().toUtf8() + "\n"));
+        const test::BrenvikRun run =
+            checkWithFile(writeFile("not-" + odbc_->server().password().toUtf8() + "\n"));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("password authentication failed"), qPrintable(run.err));
-        QVERIFY(!run.err.contains(server_->password()));
+        QVERIFY(!run.err.contains(odbc_->server().password()));
     }
 
     // A schedule of an embedded database may leave its password file empty: it is not read.

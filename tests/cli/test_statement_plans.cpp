@@ -4,14 +4,13 @@
 // whole table once for every row of another: a scan inside a correlated subquery, a scan as the inner loop
 // of a join, or a scan in a statement executed for each of many bound rows.
 #include "support/BrenvikProcess.h"
+#include "support/TraceFile.h"
 
 #include "db/sqlite/OracleDialect.h"
 #include "db/sqlite/OracleFunctions.h"
 #include "sample/SampleDatabase.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -105,18 +104,6 @@ public:
 private:
     sqlite3* db_ = nullptr;
 };
-
-// One line of the trace file is one JSON string.
-QStringList readTrace(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList sent;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            sent << QJsonDocument::fromJson("[" + line + "]").array().at(0).toString();
-    return sent;
-}
 
 const QRegularExpression boundRows(R"(/\* (\d+) rows bound \*/$)");
 const QRegularExpression createAs(R"(^\s*create\s+table\s+\S+\s+as\s+(.*)$)",
@@ -222,7 +209,7 @@ private slots:
             const test::BrenvikRun run =
                 test::runBrenvik(command.args + source + QStringList{"--trace", trace});
             QVERIFY2(run.exitCode == 0, qPrintable(command.name + ": " + run.err));
-            sentBy[command.name] = readTrace(trace);
+            sentBy[command.name] = test::readTrace(trace);
             QVERIFY2(!sentBy[command.name].isEmpty(), qPrintable(command.name + " traced nothing"));
         }
 

@@ -1,5 +1,6 @@
 // Runs as a scheduler sees them, on the built brenvik with stderr and stdout sent to pipes: every line of
 // the log carries the program's name and the time, and --json writes one object whatever the ending.
+#include "flagging/ContractTables.h"
 #include "process/TradeMaster.h"
 #include "support/BrenvikProcess.h"
 #include "support/LogLines.h"
@@ -54,25 +55,76 @@ private slots:
         QVERIFY2(run.err.contains("brenvik: The report was not written"), qPrintable(run.err));
     }
 
-    // The text summary names what tells one run from another in a log it shares with others.
+    // The text summary names what tells one run from another in a log it shares with others: the period (a
+    // contract run's trade date and table), the data source by its absolute path, the engine, the run's id,
+    // its start and its duration. The data source is typed as a name in the working folder.
+    void theSummaryNamesTheRun_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("process") << QStringList{"process",    "--from",   "01-04-2022", "--to",
+                                                "30-04-2022", "--engine", "bulk"}
+                                 << QStringList{"Period: 01-04-2022 to 30-04-2022"} << "bulk"
+                                 << "Brokerage Flag Successfully Updated";
+        QTest::newRow("flag-derivatives, one contract")
+            << QStringList{"flag-derivatives",
+                           "--table",
+                           "DERIV",
+                           "--client",
+                           "C01",
+                           "--scrip",
+                           "ABC",
+                           "--option-type",
+                           "CE",
+                           "--strike",
+                           "500",
+                           "--tag-from",
+                           "01-04-2022",
+                           "--tag-to",
+                           "30-04-2022"}
+            << QStringList{"Trade date: every date", "Table: SYSADM.DERIV"} << "described"
+            << "1 contract flagged, 1 row cut, 5 rows changed";
+        QTest::newRow("flag-derivatives, one trade date")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all", "--date", "02-04-2022"}
+            << QStringList{"Trade date: 02-04-2022", "Table: SYSADM.DERIV"} << "described"
+            << "1 contract flagged, 0 rows cut, 0 skipped (a key column is NULL), 4 rows changed";
+        QTest::newRow("flag-commodity, bulk")
+            << QStringList{"flag-commodity", "--table", "COMMX", "--all", "--engine", "bulk"}
+            << QStringList{"Trade date: every date", "Table: SYSADM.COMMX"} << "bulk"
+            << "1 contract flagged, 1 row cut, 0 skipped (a key column is NULL)";
+    }
+
     void theSummaryNamesTheRun() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, dates);
+        QFETCH(QString, engine);
+        QFETCH(QString, last);
         test::TestDatabase database;
         buildTrades(database);
+        // C01/ABC: a buy of 10 and a sell of 4 on the 1st, cut; a buy and a sell of 5 on the 2nd.
+        for (const QString table : {"DERIV", "COMMX"}) {
+            test::flagging::createContractTable(database, table);
+            test::flagging::insertContractRows(database, table, {}, "1 10 -; 1 -4 -; 2 5 -; 2 -5 -");
+        }
         QDir::setCurrent(database.folder());
-        const test::BrenvikRun run =
-            test::runBrenvik({"process", "--data-source", QFileInfo(database.path()).fileName(), "--from",
-                              "01-04-2022", "--to", "30-04-2022", "--engine", "bulk"});
+        args.insert(1, "--data-source");
+        args.insert(2, QFileInfo(database.path()).fileName());
+        const test::BrenvikRun run = test::runBrenvik(args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QStringList head = run.out.split('\n').mid(0, 6);
-        QCOMPARE(head.mid(0, 3), (QStringList{"Period: 01-04-2022 to 30-04-2022",
-                                              "Data source: " + database.path(), "Engine: bulk"}));
-        QVERIFY2(head[3].startsWith("Run ID: ") && !QUuid::fromString(head[3].mid(8)).isNull(),
-                 qPrintable(head[3]));
-        QVERIFY2(head[4].startsWith("Started: ") &&
-                     QDateTime::fromString(head[4].mid(9), Qt::ISODate).isValid(),
-                 qPrintable(head[4]));
-        QVERIFY2(QRegularExpression("^Duration: \\d+\\.\\ds$").match(head[5]).hasMatch(),
-                 qPrintable(head[5]));
+        const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= dates.size() + 6, qPrintable(run.out));
+        QCOMPARE(lines.last(), last);
+        const QStringList named = dates + QStringList{"Data source: " + database.path(), "Engine: " + engine};
+        QCOMPARE(lines.mid(0, named.size()), named);
+        const QStringList head = lines.mid(named.size(), 3);
+        QVERIFY2(head[0].startsWith("Run ID: ") && !QUuid::fromString(head[0].mid(8)).isNull(),
+                 qPrintable(head[0]));
+        QVERIFY2(head[1].startsWith("Started: ") &&
+                     QDateTime::fromString(head[1].mid(9), Qt::ISODate).isValid(),
+                 qPrintable(head[1]));
+        QVERIFY2(QRegularExpression("^Duration: \\d+\\.\\ds$").match(head[2]).hasMatch(),
+                 qPrintable(head[2]));
     }
 
     // --json writes one object on stdout when the command fails too: the outcome, the error text as
@@ -171,6 +223,37 @@ private slots:
         const QStringList lines = text.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[1].endsWith("tradesFundFlagNotY=0"), qPrintable(lines[1])); // the figures whole
+    }
+
+    // A listing that shows no run says why: the log holds none, or none matched the filters, named as typed.
+    void runsSaysWhyItListsNothing_data() {
+        QTest::addColumn<bool>("oneRun");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an empty log") << false << QStringList{} << "No runs in LOG";
+        QTest::newRow("an empty log, filtered")
+            << false << QStringList{"--outcome", "failed"} << "No runs in LOG";
+        QTest::newRow("an outcome") << true << QStringList{"--outcome", "failed"}
+                                    << "No run in LOG matched --outcome failed";
+        QTest::newRow("a data source and a day, the last 2")
+            << true << QStringList{"--data-source", "other.db", "--until", "yesterday", "--last", "2"}
+            << "No run in LOG matched --data-source other.db --until yesterday";
+    }
+
+    void runsSaysWhyItListsNothing() {
+        QFETCH(bool, oneRun);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, said);
+        QTemporaryDir state;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_STATE_HOME", state.path());
+        test::TestDatabase database;
+        buildTrades(database);
+        if (oneRun)
+            QCOMPARE(test::runBrenvik(processArgs(database), environment).exitCode, 0);
+        const test::BrenvikRun run = test::runBrenvik(QStringList{"runs"} + filters, environment);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, said.replace("LOG", state.path() + "/brenvik/runs.jsonl") + "\n");
     }
 };
 

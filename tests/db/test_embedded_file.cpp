@@ -61,7 +61,7 @@ void TestEmbeddedFile::anOutsideReaderDuringARunLosesNothing() {
             readerSaw.append(test::sqlite3(database.path(), "select count(*) from trnmast"));
         };
         const process::ProcessSummary summary = runOver(connection, reader);
-        QCOMPARE(summary.pairsFlagged, std::size_t(20));
+        QCOMPARE(summary.pairs.flagged, std::size_t(20));
     }
     QCOMPARE(readerSaw, QStringList(20, "40"));
 

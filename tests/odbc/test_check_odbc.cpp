@@ -4,11 +4,12 @@
 //
 // PostgreSQL refuses an index named with its schema, which the run's CREATE INDEX is: the check says so,
 // as a Process run on this server would fail there.
-#include "support/BackendUnderTest.h"
 #include "support/BrenvikProcess.h"
+#include "support/OdbcFixture.h"
 
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -37,17 +38,19 @@ class TestCheckOdbc : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     std::unique_ptr<test::BackendUnderTest> backend_;
 
     test::BrenvikRun check(const QString& user, const QString& password) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("BRENVIK_PASSWORD"), password);
-        return test::runBrenvik({"check", "--data-source", server_->userDataSource(), "--user", user},
+        return test::runBrenvik({"check", "--data-source", odbc_->server().userDataSource(), "--user", user},
                                 environment);
     }
 
-    test::BrenvikRun checkAsOwner() const { return check(server_->user(), server_->password()); }
+    test::BrenvikRun checkAsOwner() const {
+        return check(odbc_->server().user(), odbc_->server().password());
+    }
 
     QString trialTablesLeft() {
         return backend_->scalar("SELECT count(*) FROM pg_tables WHERE schemaname='sysadm' AND tablename LIKE "
@@ -55,30 +58,21 @@ private:
     }
 
 private slots:
+    // The dictionary, which lists every table whoever may read it, is open to the reader too.
     void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
-        // Oracle's dictionary views over the server's catalog, which lists every table whoever may read it.
-        test::BackendUnderTest setup(QStringLiteral("odbc"), server_.get());
-        setup.createDictionaryViews();
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::brenvikOnDictionary));
+        test::BackendUnderTest setup(QStringLiteral("odbc"), &odbc_->server());
         setup.run(
-            {"CREATE VIEW public.all_sequences AS SELECT upper(sequence_schema) AS sequence_owner, "
-             "upper(sequence_name) AS sequence_name FROM information_schema.sequences",
-             "GRANT SELECT ON public.dba_tables, public.dba_tab_columns, public.all_sequences TO PUBLIC",
+            {"GRANT SELECT ON public.dba_tables, public.dba_tab_columns, public.all_sequences TO PUBLIC",
              QStringLiteral("CREATE ROLE brenvik_reader LOGIN PASSWORD '%1'")
                  .arg(QString::fromLatin1(readerPassword).replace("'", "''"))});
     }
 
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     // A fresh schema SYSADM with the sequence, the trade and client masters, readable by the reader.
     void init() {
-        backend_ = std::make_unique<test::BackendUnderTest>(QStringLiteral("odbc"), server_.get());
+        backend_ = odbc_->freshSchema();
         backend_->run({"CREATE TABLE sysadm.trnmast (fund_flag text, trn_date timestamp, trn_scrip text, "
                        "trn_clientcd text, trn_qty numeric, trn_mktrate numeric, trn_netrate numeric, "
                        "trn_broktype text)",

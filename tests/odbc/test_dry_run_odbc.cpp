@@ -6,34 +6,23 @@
 // database, flagged there by a real run, and copied to the server.
 #include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleDatabase.h"
-#include "support/BackendUnderTest.h"
 #include "support/BrenvikProcess.h"
+#include "support/OdbcFixture.h"
 #include "support/TableCopy.h"
+#include "support/TraceFile.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
 namespace {
-
-// One line of the trace file is one JSON string.
-QStringList readTrace(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList sent;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty())
-            sent << QJsonDocument::fromJson("[" + line + "]").array().at(0).toString();
-    return sent;
-}
 
 QByteArray withoutRunId(const QString& path, const QJsonObject& summary) {
     QFile file(path);
@@ -51,38 +40,18 @@ class TestDryRunOdbc : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     std::unique_ptr<test::BackendUnderTest> backend_;
 
     test::BrenvikRun onServer(const QStringList& args) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BRENVIK_PASSWORD"), server_->password());
-        return test::runBrenvik(
-            args + QStringList{"--data-source", server_->userDataSource(), "--user", server_->user()},
-            environment);
+        return test::runBrenvik(args + odbc_->login(), odbc_->withPassword());
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
-        // Oracle's dictionary view, by which a run finds the archive table it replaces.
-        test::BackendUnderTest setup(QStringLiteral("odbc"), server_.get());
-        setup.run({"CREATE VIEW public.dba_tab_columns AS SELECT upper(table_schema) AS owner, "
-                   "upper(table_name) AS table_name, upper(column_name) AS column_name "
-                   "FROM information_schema.columns"});
-    }
-
-    void cleanupTestCase() { server_.reset(); }
-
-    void init() {
-        backend_ = std::make_unique<test::BackendUnderTest>(QStringLiteral("odbc"), server_.get());
-    }
+    // The dictionary is how a run finds the archive table it replaces.
+    void initTestCase() { QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::brenvikOnDictionary)); }
+    void cleanupTestCase() { odbc_.reset(); }
+    void init() { backend_ = odbc_->freshSchema(); }
     void cleanup() { backend_.reset(); }
 
     void processSendsOnlyReadsAndWritesTheRealRunsReport_data() {
@@ -117,7 +86,7 @@ private slots:
         QCOMPARE(summary.value("dryRun").toBool(), true);
         QCOMPARE(summary.value("archiveReplacedRows").toInteger(), held.toLongLong());
 
-        const QStringList sent = readTrace(trace);
+        const QStringList sent = test::readTrace(trace);
         QVERIFY(sent.size() >= 3);
         for (const QString& sql : sent) {
             QVERIFY2(!aWrite.match(sql).hasMatch(), qPrintable(sql));
@@ -153,9 +122,10 @@ private slots:
             onServer({"flag-derivatives", "--dry-run", "--table", "DERIV_TRADES", "--all", "--quiet",
                       "--trace", trace, "--report", dir.filePath("dry.csv")});
         QVERIFY2(dry.exitCode == 0, qPrintable(dry.err));
-        QVERIFY2(dry.out.startsWith("Dry run, nothing in the database was changed: 82 contracts flagged"),
+        QVERIFY2(dry.out.section('\n', -2).startsWith(
+                     "Dry run, nothing in the database was changed: 82 contracts flagged"),
                  qPrintable(dry.out));
-        const QStringList sent = readTrace(trace);
+        const QStringList sent = test::readTrace(trace);
         QVERIFY(!sent.isEmpty());
         for (const QString& sql : sent)
             QVERIFY2(!aWrite.match(sql).hasMatch(), qPrintable(sql));

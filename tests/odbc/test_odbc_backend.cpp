@@ -6,11 +6,12 @@
 #include "db/DbError.h"
 #include "db/odbc/OdbcBackend.h"
 #include "db/sqlite/SqliteBackend.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -18,14 +19,15 @@ class TestOdbcBackend : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     QTemporaryDir dataDir_;
 
     std::unique_ptr<db::Connection> connect(const QString& password) {
         return db::openConnection(
-            db::buildConnectionString(server_->user(), password, server_->userDataSource()), dataDir_.path());
+            db::buildConnectionString(odbc_->server().user(), password, odbc_->server().userDataSource()),
+            dataDir_.path());
     }
-    std::unique_ptr<db::Connection> connect() { return connect(server_->password()); }
+    std::unique_ptr<db::Connection> connect() { return connect(odbc_->server().password()); }
 
     static QString scalar(db::Connection& connection, const QString& sql) {
         db::ResultSet result = connection.query(sql);
@@ -34,36 +36,34 @@ private:
 
 private slots:
     void initTestCase() {
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{}));
         QVERIFY(dataDir_.isValid());
     }
-
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     void listsUserAndSystemDataSources() {
         const QStringList names = db::odbc::dataSourceNames();
-        QVERIFY2(names.contains(server_->userDataSource()), qPrintable(names.join(u',')));
-        QVERIFY2(names.contains(server_->systemDataSource()), qPrintable(names.join(u',')));
+        QVERIFY2(names.contains(odbc_->server().userDataSource()), qPrintable(names.join(u',')));
+        QVERIFY2(names.contains(odbc_->server().systemDataSource()), qPrintable(names.join(u',')));
     }
 
     // An embedded file of the same name sits in the data directory: the ODBC data source must win.
     void dataSourceNameLeadsToTheServer() {
-        db::sqlite::createDatabase(dataDir_.filePath(server_->userDataSource() + QStringLiteral(".db")));
+        db::sqlite::createDatabase(
+            dataDir_.filePath(odbc_->server().userDataSource() + QStringLiteral(".db")));
         auto connection = connect();
-        QCOMPARE(connection->description(), QStringLiteral("ODBC data source ") + server_->userDataSource());
+        QCOMPARE(connection->description(),
+                 QStringLiteral("ODBC data source ") + odbc_->server().userDataSource());
         QVERIFY(
             scalar(*connection, QStringLiteral("SELECT version()")).startsWith(QLatin1String("PostgreSQL")));
-        QCOMPARE(scalar(*connection, QStringLiteral("SELECT current_user")), server_->user());
+        QCOMPARE(scalar(*connection, QStringLiteral("SELECT current_user")), odbc_->server().user());
     }
 
     void systemDataSourceConnects() {
-        auto connection = db::openConnection(
-            db::buildConnectionString(server_->user(), server_->password(), server_->systemDataSource()),
-            dataDir_.path());
+        auto connection =
+            db::openConnection(db::buildConnectionString(odbc_->server().user(), odbc_->server().password(),
+                                                         odbc_->server().systemDataSource()),
+                               dataDir_.path());
         QCOMPARE(scalar(*connection, QStringLiteral("SELECT 1")), QStringLiteral("1"));
     }
 
@@ -75,9 +75,9 @@ private slots:
         } catch (const db::DbError& e) {
             const QString message = e.message();
             QVERIFY2(message.contains(QLatin1String("password authentication failed")), qPrintable(message));
-            QVERIFY2(message.contains(server_->userDataSource()), qPrintable(message));
+            QVERIFY2(message.contains(odbc_->server().userDataSource()), qPrintable(message));
             QVERIFY(!message.contains(wrong));
-            QVERIFY(!message.contains(server_->password()));
+            QVERIFY(!message.contains(odbc_->server().password()));
             QVERIFY(!QString::fromUtf8(e.what()).contains(wrong));
         }
     }

@@ -3,14 +3,14 @@
 // on the server, the run ends as a stop that says where it was, and the tables are as whole statements left
 // them. The long statement is a read of a view that sleeps: it stands for a large book, and it would run
 // for two minutes if the stop did not cut it.
-#include "support/BackendUnderTest.h"
-#include "support/LogLines.h"
+#include "support/OdbcFixture.h"
 #include "support/OtherProcesses.h"
 
 #include <QTest>
 #include <QThread>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -18,7 +18,7 @@ class TestOdbcStops : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     std::unique_ptr<test::BackendUnderTest> backend_;
 
     // Statements the server is still running for the run's login: none once the cancel has reached it.
@@ -40,24 +40,10 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
-        // Oracle's dictionary views over the server's catalog, by which the run finds its tables.
-        test::BackendUnderTest setup(QStringLiteral("odbc"), server_.get());
-        setup.createDictionaryViews();
-    }
-
-    void cleanupTestCase() { server_.reset(); }
-
-    void init() {
-        backend_ = std::make_unique<test::BackendUnderTest>(QStringLiteral("odbc"), server_.get());
-    }
+    // The dictionary is how the run finds its tables.
+    void initTestCase() { QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::brenvikOnDictionary)); }
+    void cleanupTestCase() { odbc_.reset(); }
+    void init() { backend_ = odbc_->freshSchema(); }
     void cleanup() { backend_.reset(); }
 
     void aSignalCancelsTheStatementUnderWay_data() {
@@ -100,21 +86,20 @@ private slots:
             "SELECT string_agg(trn_clientcd || trn_qty || coalesce(jdflag1, '-'), ',' ORDER BY "
             "trn_clientcd, trn_qty) FROM sysadm.trn_jdflag2");
 
-        qputenv("BRENVIK_PASSWORD", server_->password().toUtf8());
+        qputenv("BRENVIK_PASSWORD", odbc_->server().password().toUtf8());
         QTemporaryDir folder(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/odbc-stops-XXXXXX");
-        test::PipedRun piped(folder.path(), {"process", "--data-source", server_->userDataSource(), "--user",
-                                             server_->user(), "--from", "01-04-2022", "--to", "30-04-2022"});
+        test::PipedRun piped(folder.path(),
+                             QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022"} +
+                                 odbc_->login());
         qunsetenv("BRENVIK_PASSWORD");
         QVERIFY2(piped.readUntil(statement), "the run ended before the statement");
-        QProcess& run = piped.process;
         // The statement reaches the server, which sleeps in it.
         for (int tries = 0; activeStatements() != "1" && tries < 100; ++tries)
             QThread::msleep(50);
         QCOMPARE(activeStatements(), "1");
-        QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
-        piped.finish();
+        const QString err = piped.stop({signal_});
+        const QProcess& run = piped.process;
         QCOMPARE(run.state(), QProcess::NotRunning);
-        const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
         QCOMPARE(err, "brenvik: stopped while " + where + ": no archive table was written\n");

@@ -10,12 +10,14 @@
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "sample/SampleDatabase.h"
-#include "support/BackendUnderTest.h"
+#include "support/BrenvikProcess.h"
+#include "support/OdbcFixture.h"
 #include "support/TableCopy.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 using namespace brenvik::test::verify;
@@ -24,7 +26,7 @@ class TestVerifyOdbc : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     std::unique_ptr<test::BackendUnderTest> backend_;
     QTemporaryDir state_{qEnvironmentVariable("BRENVIK_TEST_TMP") + "/verify-odbc-state-XXXXXX"};
 
@@ -52,14 +54,10 @@ private:
 
     // brenvik verify on the server's data source, as an operator runs it.
     test::BrenvikRun verifyCommand(const QStringList& more = {}) const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BRENVIK_PASSWORD"), server_->password());
+        QProcessEnvironment environment = odbc_->withPassword();
         // A run log of its own: the other tests' runs on the server's data source are no runs of these books.
         environment.insert(QStringLiteral("XDG_STATE_HOME"), state_.path());
-        return test::runBrenvik(
-            QStringList{"verify", "--data-source", server_->userDataSource(), "--user", server_->user()} +
-                more,
-            environment);
+        return test::runBrenvik(QStringList{"verify"} + odbc_->login() + more, environment);
     }
 
     // Verify's own reads, in the transaction the command opens.
@@ -74,26 +72,10 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")),
-                 "BRENVIK_BINARY names the built brenvik");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
-        // Oracle's dictionary view, by which a check finds the archive table of a run, over the server's.
-        test::BackendUnderTest setup(QStringLiteral("odbc"), server_.get());
-        setup.run({"CREATE VIEW public.dba_tab_columns AS SELECT upper(table_schema) AS owner, "
-                   "upper(table_name) AS table_name, upper(column_name) AS column_name "
-                   "FROM information_schema.columns"});
-    }
-
-    void cleanupTestCase() { server_.reset(); }
-
-    void init() {
-        backend_ = std::make_unique<test::BackendUnderTest>(QStringLiteral("odbc"), server_.get());
-    }
+    // The dictionary is how a check finds the archive table of a run.
+    void initTestCase() { QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::brenvikOnDictionary)); }
+    void cleanupTestCase() { odbc_.reset(); }
+    void init() { backend_ = odbc_->freshSchema(); }
     void cleanup() { backend_.reset(); }
 
     void passesOnWhatAProcessRunLeaves() {
@@ -206,7 +188,7 @@ private slots:
         const test::BrenvikRun run = verifyCommand({"--table", "NO_SUCH_TRADES"});
         QCOMPARE(run.exitCode, 3);
         QCOMPARE(run.err, "brenvik: no contract table: SYSADM.NO_SUCH_TRADES does not exist\n");
-        QVERIFY(!run.err.contains(server_->password()));
+        QVERIFY(!run.err.contains(odbc_->server().password()));
         QCOMPARE(run.out, QString());
     }
 

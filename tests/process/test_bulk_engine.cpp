@@ -115,10 +115,10 @@ process::ProcessSteps steps(std::initializer_list<process::ProcessStep*> list) {
 QString summaryText(const process::ProcessSummary& s) {
     return QStringLiteral("marked %1, listed %2, flagged %3, skipped %4, cut %5, archive %6")
         .arg(s.groupsMarked)
-        .arg(s.pairsListed)
-        .arg(s.pairsFlagged)
-        .arg(s.pairsSkipped)
-        .arg(s.legsCut)
+        .arg(s.pairs.listed)
+        .arg(s.pairs.flagged)
+        .arg(s.pairs.skipped)
+        .arg(s.pairs.legsCut)
         .arg(s.archiveTable);
 }
 

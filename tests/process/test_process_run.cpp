@@ -150,10 +150,10 @@ void TestProcessRun::countsAndReportsEveryPair() {
     const process::ProcessSummary summary = run.run(database.connection(), april1, april30);
 
     QCOMPARE(summary.groupsMarked, std::size_t(1));
-    QCOMPARE(summary.pairsListed, std::size_t(4));
-    QCOMPARE(summary.pairsFlagged, std::size_t(3));
-    QCOMPARE(summary.pairsSkipped, std::size_t(1));
-    QCOMPARE(summary.legsCut, std::size_t(2));
+    QCOMPARE(summary.pairs.listed, std::size_t(4));
+    QCOMPARE(summary.pairs.flagged, std::size_t(3));
+    QCOMPARE(summary.pairs.skipped, std::size_t(1));
+    QCOMPARE(summary.pairs.legsCut, std::size_t(2));
     QCOMPARE(summary.archiveTable, "SYSADM.TRN_JDFLAG2_30042022");
     QVERIFY(!summary.stopped);
 
@@ -303,7 +303,7 @@ void TestProcessRun::stopAfterAPairWritesNoArchive() {
     QVERIFY(summary.stopped);
     QVERIFY(summary.archiveTable.isEmpty());
     QCOMPARE(run.observer.finished, std::vector<std::size_t>{1});
-    QCOMPARE(summary.pairsFlagged + summary.pairsSkipped, std::size_t(1));
+    QCOMPARE(summary.pairs.flagged + summary.pairs.skipped, std::size_t(1));
     QVERIFY(!process::TableExists(database.connection(), "TRN_JDFLAG2_30042022", "SYSADM"));
     QCOMPARE(
         database.scalar(

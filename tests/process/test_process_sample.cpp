@@ -76,9 +76,9 @@ void TestProcessSample::flagsTheHandPlacedPairs() {
 }
 
 void TestProcessSample::leavesNoRowUnflaggedAndKeepsEveryQuantity() {
-    QCOMPARE(summary_.pairsSkipped, std::size_t(0));
-    QCOMPARE(summary_.pairsFlagged, summary_.pairsListed);
-    QVERIFY(summary_.pairsListed > 100);
+    QCOMPARE(summary_.pairs.skipped, std::size_t(0));
+    QCOMPARE(summary_.pairs.flagged, summary_.pairs.listed);
+    QVERIFY(summary_.pairs.listed > 100);
     db::ResultSet unflagged =
         connection_->query("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2 WHERE JDFLAG1 IS NULL");
     QCOMPARE(unflagged.field(0).toText(), "0");

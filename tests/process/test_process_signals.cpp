@@ -1,6 +1,5 @@
 // SIGINT and SIGTERM sent to a headless Process run in the middle of its pairs.
 #include "process/TradeMaster.h"
-#include "support/LogLines.h"
 #include "support/OtherProcesses.h"
 
 #include <QFile>
@@ -81,12 +80,9 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
     test::PipedRun piped(database.folder(), processArgs(database.path()));
     QVERIFY2(piped.readUntil(" update SYSADM.TRN_JDFLAG2 set jdflag1=null where "),
              "the run ended before its first pair");
-    QProcess& run = piped.process;
-    for (const int signal : signals_)
-        QCOMPARE(::kill(pid_t(run.processId()), signal), 0);
-    piped.finish();
+    const QString err = piped.stop(signals_);
+    const QProcess& run = piped.process;
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
 
     if (signals_.size() == 1) {
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
@@ -142,11 +138,9 @@ void TestProcessSignals::aSignalInAnyStepEndsTheRunAsAStop() {
     QCOMPARE(test::sqlite3(database.path(), ".backup '" + uninterrupted + "'"), QString());
     test::PipedRun piped(database.folder(), processArgs(database.path()));
     QVERIFY2(piped.readUntil(statement), "the run ended before the statement");
-    QProcess& run = piped.process;
-    QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
-    piped.finish();
+    const QString err = piped.stop({signal_});
+    const QProcess& run = piped.process;
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
     QVERIFY2(err.startsWith("brenvik: stopped ") && err.endsWith(": no archive table was written\n"),
@@ -188,10 +182,8 @@ void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot() {
     piped.fillPipe();
     QProcess& run = piped.process;
     QVERIFY2(!run.waitForFinished(200), "the run ended before its first batch");
-    QCOMPARE(::kill(pid_t(run.processId()), signal_), 0);
-    piped.finish();
+    const QString err = piped.stop({signal_});
     QCOMPARE(run.state(), QProcess::NotRunning);
-    const QString err = test::withoutLogTimes(QString::fromUtf8(run.readAllStandardError()));
     QCOMPARE(run.exitStatus(), QProcess::NormalExit);
     QVERIFY2(run.exitCode() == 128 + signal_, qPrintable(err));
 

@@ -191,7 +191,7 @@ void TestProcessStatements::sendsTheDocumentedTexts() {
     for (qsizetype i = 0; i < sent.size(); ++i)
         QCOMPARE(sent[i], expected[i]);
     QCOMPARE(summary.groupsMarked, std::size_t(1));
-    QCOMPARE(summary.pairsListed, std::size_t(0));
+    QCOMPARE(summary.pairs.listed, std::size_t(0));
     QCOMPARE(sqlText, markPair);
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE JDFLAG1 = 'DL'"), "3");
 }

@@ -98,7 +98,7 @@ void TestProcessSteps::aStepTakesThePlaceOfThePairs() {
 
     QCOMPARE(ran, QStringList{"pairs in bulk"});
     QCOMPARE(summary.groupsMarked, std::size_t(1)); // the steps before it ran
-    QCOMPARE(summary.pairsListed, std::size_t(0));  // the described pairs step did not
+    QCOMPARE(summary.pairs.listed, std::size_t(0)); // the described pairs step did not
     QCOMPARE(summary.archiveTable, "SYSADM.TRN_JDFLAG2_30042022");
     QCOMPARE(database.scalar("SELECT COUNT(*) FROM SYSADM.TRN_JDFLAG2_30042022 WHERE JDFLAG1 IS NULL"), "2");
 }

@@ -57,16 +57,6 @@ void BackendUnderTest::run(const QStringList& statements) {
         connection_->execute(sql);
 }
 
-void BackendUnderTest::createDictionaryViews() {
-    run({QStringLiteral(
-             "CREATE VIEW public.dba_tables AS SELECT upper(schemaname) AS owner, upper(tablename) "
-             "AS table_name FROM pg_tables"),
-         QStringLiteral("CREATE VIEW public.dba_tab_columns AS SELECT upper(n.nspname) AS owner, "
-                        "upper(c.relname) AS table_name, upper(a.attname) AS column_name FROM pg_attribute a "
-                        "JOIN pg_class c ON a.attrelid = c.oid JOIN pg_namespace n ON c.relnamespace = n.oid "
-                        "WHERE a.attnum > 0 AND NOT a.attisdropped")});
-}
-
 QString BackendUnderTest::scalar(const QString& sql) {
     db::ResultSet result = connection_->query(sql);
     return result.isEOF() ? QStringLiteral("<no row>") : result.field(0).toText();

@@ -44,9 +44,6 @@ public:
     const BackendDifferences& differences() const { return differences_; }
 
     void run(const QStringList& statements);
-    // On the server: Oracle's dictionary views DBA_TABLES and DBA_TAB_COLUMNS over PostgreSQL's catalog,
-    // which lists every table whoever may read it, by which a run finds its tables.
-    void createDictionaryViews();
     // The first column of the first row of a query, as text; "<no row>" when there is none.
     QString scalar(const QString& sql);
 

@@ -5,8 +5,10 @@
 #include "session/RunLock.h"
 
 #include <QFile>
+#include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,14 @@ void PipedRun::fillPipe() {
 void PipedRun::finish() {
     pipe_.readAll();
     process.waitForFinished(300000);
+}
+
+QString PipedRun::stop(const QList<int>& signalsSent) {
+    for (const int signal : signalsSent)
+        if (::kill(pid_t(process.processId()), signal) != 0)
+            throw std::runtime_error("cannot send signal " + std::to_string(signal) + " to the run");
+    finish();
+    return withoutLogTimes(QString::fromUtf8(process.readAllStandardError()));
 }
 
 BrenvikResult runBrenvik(const QStringList& args) {

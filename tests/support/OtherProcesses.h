@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ public:
     void fillPipe();
     // Reads the rest of the trace and waits for the run to end.
     void finish();
+    // Sends the signals to the run one after another, then finishes it: what it wrote on stderr, without
+    // the times that start the lines of a log. Throws std::runtime_error where a signal cannot be sent.
+    QString stop(const QList<int>& signalsSent);
 
     QProcess process;
 

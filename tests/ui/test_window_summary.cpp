@@ -96,8 +96,9 @@ private slots:
     void briefFitsItsPlace() {
         ui::Form1 window;
         process::ProcessFigures report;
-        report.run = {12345678, 12345678, 12345678, 12345678, 12345678, false, "SYSADM.TRN_JDFLAG2_30042022",
-                      false,    true,     {},       {},       {},       {},    false};
+        report.run.groupsMarked = 12345678;
+        report.run.pairs = {12345678, 12345678, 12345678, 12345678, false, true};
+        report.run.archiveTable = "SYSADM.TRN_JDFLAG2_30042022";
         report.flags = {12345678, 12345678, 12345678, 12345678};
         report.notTaken = {12345678, 12345678};
         QFETCH(bool, archiveReplaced);

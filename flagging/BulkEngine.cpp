@@ -1,6 +1,7 @@
-#include "flagging/BulkFlagging.h"
+#include "flagging/GroupEngine.h"
 
 #include "db/AtomicGroup.h"
+#include "db/BoundRows.h"
 #include "db/DbError.h"
 
 #include <QElapsedTimer>
@@ -21,11 +22,11 @@ struct GroupRow {
 // The writes of whole groups, sent together.
 class Batch {
 public:
-    Batch(db::Connection& connection, const BulkSegment& segment, QString reportTag, BulkObserver& observer)
+    Batch(db::Connection& connection, const BulkSegment& segment, QString reportTag, GroupEvents& events)
         : connection_(connection)
         , segment_(segment)
         , reportTag_(std::move(reportTag))
-        , observer_(observer) {}
+        , events_(events) {}
 
     void flag(const db::Value& rowId, const db::Value& flag) { flags_.add({flag, rowId}); }
     void cut(const db::Value& rowId, const db::Value& flag, const db::Decimal& matchedPart) {
@@ -51,10 +52,11 @@ public:
             write();
         if (!reported_.empty()) {
             const std::size_t held = reported_.size();
-            observer_.groupsReported(reported_);
+            events_.decided(std::move(reported_));
             // The groups handed back were those of a batch written before: freed here, on the thread
             // that allocated them (freed on the report's, they made the two threads take turns at the
             // allocator). The next batch holds about as many: room for them at once.
+            events_.spent();
             reported_ = {};
             reported_.reserve(held + held / 4);
         }
@@ -85,7 +87,7 @@ private:
     db::Connection& connection_;
     const BulkSegment& segment_;
     const QString reportTag_;
-    BulkObserver& observer_;
+    GroupEvents& events_;
     std::vector<ReportedGroup> reported_;
     db::BoundRows flags_{2};
     db::BoundRows cuts_{3};
@@ -171,16 +173,10 @@ struct GroupScratch {
     GroupFates fates;
 };
 
-// What a report asks to keep of each group's legs beyond their quantities.
-struct LegsKept {
-    bool rows = false;    // their row identifiers
-    bool details = false; // their trade dates and rates, read with them
-};
-
 // Decides one group and adds its writes to the batch; true when a leg was cut. With 'reported', keeps
 // what it read (the legs as asked) and decided there: a copy of the exact size.
 bool flagGroupInBulk(std::vector<GroupRow>& rows, const FateFlags& flags, Batch& batch, GroupScratch& scratch,
-                     ReportedGroup* reported, LegsKept kept) {
+                     ReportedGroup* reported, DecisionsKept kept) {
     GroupInputs& legs = scratch.legs;
     inputsOf(scratch.reads, legs);
     const MatchPlan plan = decideMatch(legs.inputs);
@@ -189,8 +185,8 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const FateFlags& flags, Batch&
     if (reported) {
         reported->inputs = legs.inputs;
         reported->plan = plan;
-        if (kept.rows)
-            keepForReport(*reported, rows, legs.buyRows, legs.sellRows, kept.details);
+        if (kept.legRows)
+            keepForReport(*reported, rows, legs.buyRows, legs.sellRows, kept.legDetails);
     }
 
     const std::optional<CrossingLeg>& cut = scratch.fates.cut;
@@ -208,12 +204,14 @@ bool flagGroupInBulk(std::vector<GroupRow>& rows, const FateFlags& flags, Batch&
     return cutRow.has_value();
 }
 
-// The group count asked for beside the walk, told to the observer once it is in.
+// The group count asked for beside the walk, told once it is in.
 class GroupCount {
 public:
-    GroupCount(db::Connection& connection, const BulkSegment& segment, BulkObserver& observer)
-        : observer_(observer) {
-        if (observer.wantsCount())
+    GroupCount(db::Connection& connection, const BulkSegment& segment, GroupEvents& events, bool wanted,
+               GroupTally& tally)
+        : events_(events)
+        , tally_(tally) {
+        if (wanted)
             pending_ = connection.queryAside(segment.groupCount);
     }
     // 'wait': the walk is over, the count is needed now.
@@ -222,39 +220,49 @@ public:
             return;
         const db::ResultSet result = pending_.result();
         counted = result.isEOF() ? 0 : result.field(0).toNumber().convert_to<std::size_t>();
-        observer_.groupsCounted(*counted);
+        tally_.listed = *counted;
+        events_.listed(*counted);
     }
     std::optional<std::size_t> counted;
 
 private:
-    BulkObserver& observer_;
+    GroupEvents& events_;
+    GroupTally& tally_;
     db::PendingQuery pending_;
 };
 
 } // namespace
 
-BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, const QString& reportTag,
-                       BulkObserver& observer, BatchLimits limits) {
-    BulkOutcome outcome;
-    GroupCount count(connection, segment, observer);
+BulkEngine::BulkEngine(db::Connection& connection, BulkSegment segment, QString reportTag, BatchLimits limits)
+    : connection_(connection)
+    , segment_(std::move(segment))
+    , reportTag_(std::move(reportTag))
+    , limits_(limits) {}
+
+GroupTally BulkEngine::flagAll(GroupEvents& events, const EventsWanted& wanted) {
+    tally_ = {};
+    GroupCount count(connection_, segment_, events, wanted.count, tally_);
     count.tell(); // a server's count goes before the walk, as it always has
-    Batch batch(connection, segment, reportTag, observer);
+    Batch batch(connection_, segment_, reportTag_, events);
     QElapsedTimer sinceSent;
     sinceSent.start();
-    const int keyEnd = 1 + segment.keyColumns;
-    const bool reporting = observer.wantsDecisions();
-    const bool legRows = reporting && observer.wantsMatches();
-    const LegsKept kept{legRows, legRows && observer.wantsLegDetails()};
+    const int keyEnd = 1 + segment_.keyColumns;
+    const bool reporting = wanted.decisions.has_value();
+    const DecisionsKept kept = wanted.decisions.value_or(DecisionsKept{});
+    std::size_t reached = 0;
+    std::size_t decided = 0; // flagged in memory; tally_.flagged counts those written
+    const auto send = [&] {
+        batch.send();
+        tally_.flagged = decided;
+    };
 
-    // A stop that interrupts the read (Connection::interrupt) ends the walk as a stop between groups does:
-    // the group being read was not decided, those decided are written below.
     try {
         db::StreamedResult legs =
-            connection.stream(kept.details ? segment.legsQueryWithDetails : segment.legsQuery);
+            connection_.stream(kept.legDetails ? segment_.legsQueryWithDetails : segment_.legsQuery);
         std::vector<db::Value> key;
         std::vector<GroupRow> rows;
         GroupScratch scratch;
-        const FateFlags flags(segment.flags);
+        const FateFlags flags(segment_.flags);
         while (!legs.isEOF()) {
             key.clear();
             for (int c = 1; c < keyEnd; ++c)
@@ -268,7 +276,7 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
                     {quantity.isNull() ? std::nullopt : std::optional(quantity.toNumber()),
                      legs.field(keyEnd + 2).toNumber() != 0});
                 GroupRow row{legs.field(0), legs.field(keyEnd + 1), db::Value(), {}};
-                if (kept.details)
+                if (kept.legDetails)
                     row.detail = {legs.field(keyEnd + 3).toText(), legs.field(keyEnd + 4).toText()};
                 unflaggedRow = unflaggedRow || row.flag.isNull();
                 rows.push_back(std::move(row));
@@ -276,61 +284,57 @@ BulkOutcome flagInBulk(db::Connection& connection, const BulkSegment& segment, c
                 for (int c = 1; sameGroup && !legs.isEOF() && c < keyEnd; ++c)
                     sameGroup = legs.field(c) == key[static_cast<std::size_t>(c - 1)];
             }
-            if (segment.needsUnflaggedRow && !unflaggedRow)
+            if (segment_.needsUnflaggedRow && !unflaggedRow)
                 continue;
-            ++outcome.groupsListed;
             ReportedGroup* reported = reporting ? &batch.report() : nullptr;
             if (reported)
                 reported->key = key;
             if (hasNull(key)) {
-                ++outcome.groupsSkipped;
+                ++tally_.skipped;
                 if (reported)
                     reported->skipped = true;
-                observer.groupSkipped();
+                events.skipped(key);
             } else {
                 const QStringList texts = keyTexts(key);
-                observer.groupStarted(texts);
+                events.groupStarted(texts);
                 if (matchesNoRow(key)) {
                     if (reported) // its statements match no row: nothing read, the rule of an empty group
                         reported->plan = decideMatch(reported->inputs);
                 } else if (flagGroupInBulk(rows, flags, batch, scratch, reported, kept)) {
-                    ++outcome.legsCut;
+                    ++tally_.legsCut;
                 }
-                ++outcome.groupsFlagged;
+                ++decided;
                 batch.groupDone(texts);
-                observer.groupFinished();
             }
+            events.finished(++reached);
             count.tell();
-            if (batch.rows() >= limits.rows || sinceSent.elapsed() >= limits.milliseconds) {
-                batch.send();
-                observer.groupsWritten(outcome.groupsListed);
+            if (batch.rows() >= limits_.rows || sinceSent.elapsed() >= limits_.milliseconds) {
+                send();
                 sinceSent.restart();
             }
-            if (!legs.isEOF() && observer.stopRequested()) {
-                outcome.stopped = true;
+            if (!legs.isEOF() && events.stopAsked()) {
+                tally_.stopped = true;
                 break;
             }
         }
     } catch (const db::DbError& error) {
-        if (!error.interrupted() || !connection.interrupted())
+        if (!error.interrupted() || !connection_.interrupted())
             throw;
-        outcome.stopped = true;
+        tally_.stopped = true;
     }
-    batch.send();
-    observer.groupsWritten(outcome.groupsListed);
+    send();
     try {
         count.tell(true);
     } catch (const db::DbError& error) {
         // The stop cuts the count beside the walk too: the groups reached are known, their total is not.
-        if (!outcome.stopped || !error.interrupted() || !connection.interrupted())
+        if (!tally_.stopped || !error.interrupted() || !connection_.interrupted())
             throw;
     }
-    if (outcome.stopped) {
-        outcome.counted = count.counted.has_value();
-        if (count.counted)
-            outcome.groupsListed = *count.counted;
-    }
-    return outcome;
+    // Stopped, the count says how many there were; else every group was reached.
+    tally_.counted = !tally_.stopped || count.counted.has_value();
+    if (!tally_.stopped || !count.counted)
+        tally_.listed = reached;
+    return tally_;
 }
 
 } // namespace brenvik::flagging
