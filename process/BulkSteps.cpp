@@ -77,15 +77,7 @@ void BulkPairsStep::run(RunContext& context) {
         context.connection,
         flagging::cash::cashBulkSegment(QString::fromLatin1(flagging::names::stagingTable)),
         context.flagging.reportTag(), limits_);
-    try {
-        engine.flagAll(events.first(), events.wanted());
-    } catch (...) {
-        context.summary.pairs = engine.tally();
-        throw;
-    }
-    context.summary.pairs = engine.tally();
-    if (engine.tally().stopped)
-        context.summary.stopped = true;
+    events.flagWith(engine);
 }
 
 } // namespace brenvik::process

@@ -18,6 +18,18 @@ flagging::EventsWanted PairEvents::wanted() const {
     return context_.report ? context_.report->wanted(wanted) : wanted;
 }
 
+void PairEvents::flagWith(flagging::GroupEngine& engine) {
+    try {
+        engine.flagAll(first(), wanted());
+    } catch (...) {
+        context_.summary.pairs = engine.tally();
+        throw;
+    }
+    context_.summary.pairs = engine.tally();
+    if (engine.tally().stopped)
+        context_.summary.stopped = true;
+}
+
 void PairEvents::listed(std::size_t total) {
     total_ = total;
     context_.observer.pairsListed(total);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flagging/GroupEvents.h"
+#include "flagging/GroupEngine.h"
 #include "process/RunContext.h"
 
 namespace brenvik::process {
@@ -14,6 +14,8 @@ public:
     // Where the engine sends its events: the report, which passes them on here, or this.
     flagging::GroupEvents& first();
     flagging::EventsWanted wanted() const;
+    // Runs the engine with these events; the pairs' figures go to the run's summary whatever the ending.
+    void flagWith(flagging::GroupEngine& engine);
 
     void listed(std::size_t total) override;
     void groupStarted(const QStringList& key) override;

@@ -81,17 +81,13 @@ void PairsStep::run(RunContext& context) {
         });
     Events events(*this, context);
     try {
-        engine.flagAll(events.first(), events.wanted());
+        events.flagWith(engine);
     } catch (...) {
-        context.summary.pairs = engine.tally();
         if (events.batch) // the pairs done before the failure keep their flags
             events.batch->commitAfterFailure();
         throw;
     }
-    context.summary.pairs = engine.tally();
     events.batch->commit();
-    if (engine.tally().stopped)
-        context.summary.stopped = true;
     context.closeResults();
 }
 

@@ -85,17 +85,38 @@ private:
     ContractObserver& observer_;
 };
 
+// Where an engine sends its events: the report (if any), which passes them on to 'next'.
+class ReportedEvents {
+public:
+    ReportedEvents(audit::RunReport* report, flagging::GroupEvents& next)
+        : next_(next) {
+        if (report)
+            reporting_.emplace(*report, true).passTo(next);
+    }
+    flagging::GroupEvents& first() {
+        return reporting_ ? static_cast<flagging::GroupEvents&>(*reporting_) : next_;
+    }
+    flagging::EventsWanted wanted() const {
+        return reporting_ ? reporting_->wanted({}) : flagging::EventsWanted{};
+    }
+
+private:
+    flagging::GroupEvents& next_;
+    std::optional<audit::ReportingEvents> reporting_;
+};
+
+flagging::GroupOperation operationOf(const ContractRequest& request) {
+    return [&request](const flagging::FlaggingContext& context, const QStringList& key) {
+        return flagContract(request, context, key);
+    };
+}
+
 // Every contract of the table with the engine asked for: listed and walked one by one, each its own
 // transaction, or in bulk. The contracts done before a failure keep their flags.
 void flagEvery(const ContractRequest& request, const flagging::FlaggingContext& context,
                ContractObserver& observer, audit::RunReport* report, ContractOutcome& outcome) {
     ContractEvents progress(observer);
-    std::optional<audit::ReportingEvents> reporting;
-    if (report)
-        reporting.emplace(*report, true).passTo(progress);
-    flagging::GroupEvents& events = reporting ? static_cast<flagging::GroupEvents&>(*reporting) : progress;
-    const flagging::EventsWanted wanted = reporting ? reporting->wanted({}) : flagging::EventsWanted{};
-
+    ReportedEvents events(report, progress);
     const QString table = QStringLiteral("SYSADM.") + request.table;
     db::ResultSet list;
     std::unique_ptr<flagging::GroupEngine> engine;
@@ -109,14 +130,11 @@ void flagEvery(const ContractRequest& request, const flagging::FlaggingContext& 
         });
         if (report && report->wantsMatches())
             report->readLegDetails(context.connection, legsQuery(request.table, request.date, nullptr));
-        engine = std::make_unique<flagging::DescribedEngine>(
-            context, list, [&request](const flagging::FlaggingContext& flagging, const QStringList& key) {
-                return flagContract(request, flagging, key);
-            });
+        engine = std::make_unique<flagging::DescribedEngine>(context, list, operationOf(request));
     }
     outcome.flaggingStarted = true;
     try {
-        outcome.groups = engine->flagAll(events, wanted);
+        outcome.groups = engine->flagAll(events.first(), events.wanted());
     } catch (util::Failure& error) {
         outcome.groups = engine->tally();
         if (request.engine == session::Engine::Bulk)
@@ -125,15 +143,17 @@ void flagEvery(const ContractRequest& request, const flagging::FlaggingContext& 
     }
 }
 
+// The one contract asked for, walked as a list of one; its progress is nobody's.
 void flagOne(const ContractRequest& request, const flagging::FlaggingContext& context,
              audit::RunReport* report, ContractOutcome& outcome) {
     const ContractKey& contract = *request.contract;
     if (report && report->wantsMatches())
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, &contract));
-    if (report)
-        report->beginGroup(keyOf(contract));
-    const QStringList key{contract.client, contract.scrip, contract.optiontype, contract.strike};
-    outcome.groups.legsCut = flagContract(request, context, key).legCut ? 1 : 0;
+    flagging::GroupEvents nobody;
+    ReportedEvents events(report, nobody);
+    db::ResultSet list(flagging::contractSegment().keyColumns, {keyOf(contract)});
+    flagging::DescribedEngine engine(context, list, operationOf(request));
+    outcome.groups = engine.flagAll(events.first(), events.wanted());
     // The database's own count of what the statements changed: none, and there was nothing to flag.
     outcome.groups.flagged = context.connection.rowsChanged() > 0 ? 1 : 0;
 }
@@ -207,15 +227,10 @@ ContractOutcome runContracts(const ContractRequest& request, const ConnectionSou
         audit::RunReport* report = recorder.report();
         if (report) // a run on one trade date recomputes that date's rows from scratch, whatever their flags
             report->readGroupFigures(*over, figuresQuery(request), oneDate);
-        if (request.contract) {
-            if (report)
-                context.decided = [report](const flagging::GroupDecision& decision) {
-                    report->decided(decision);
-                };
+        if (request.contract)
             flagOne(request, context, report, outcome);
-        } else {
+        else
             flagEvery(request, context, observer, report, outcome);
-        }
         if (request.engine != session::Engine::Bulk || request.contract)
             outcome.rowsChanged = static_cast<qint64>(over->rowsChanged());
         if (lock) // the work must be in the file the path names before it is called done
