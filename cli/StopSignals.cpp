@@ -36,7 +36,7 @@ StopSignals::StopSignals() {
     if (::pipe2(wakePipe, O_CLOEXEC) != 0)
         wakePipe[0] = wakePipe[1] = -1;
     if (wakePipe[0] >= 0)
-        listener_ = std::thread([this] { listen(); });
+        listener_ = std::jthread([this] { listen(); });
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
@@ -48,6 +48,8 @@ StopSignals::StopSignals() {
 StopSignals::~StopSignals() {
     sigaction(SIGINT, &previousInterrupt, nullptr);
     sigaction(SIGTERM, &previousTerminate, nullptr);
+    // The listener blocks in read(), which no stop token reaches: a byte of 0 ends it, then it is joined
+    // here, before the pipe and what the action uses go.
     if (listener_.joinable()) {
         const char end = 0;
         const ssize_t written = ::write(wakePipe[1], &end, 1);

@@ -32,7 +32,9 @@ private:
     std::mutex mutex_;
     std::function<void()> action_;
     bool acted_ = false;
-    std::thread listener_;
+    // Started in the constructor's body once the rest is built; the destructor wakes it and joins it
+    // before any member goes.
+    std::jthread listener_;
 };
 
 } // namespace brenvik::cli

@@ -18,6 +18,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace brenvik::ui {
+class QueuedObserver;
+}
+
 namespace brenvik::process {
 struct ProcessFigures;
 }
@@ -131,8 +135,8 @@ private:
     StopQuestion askToStop_;
     PaintClock paintClock_;
     bool processRunning_ = false;
-    bool stopAfterPair_ = false;
     bool closeAfterRun_ = false;
+    QueuedObserver* runEvents_ = nullptr; // the run's, while it works
     // The data source (as the run log names it) and user ID of CON1.
     struct ConnectedTo {
         QString dataSource;

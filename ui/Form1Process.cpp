@@ -5,6 +5,7 @@
 #include "session/Settings.h"
 #include "ui/Form1.h"
 #include "ui/PacedPainting.h"
+#include "ui/ThreadedRun.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,18 +26,17 @@ int progressValue(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
-// Writes each pair into Text5 and Text6, moves the progress bar, and lets the window handle its messages
-// after every pair: the only moment the operator can act during a run. The three are painted at the pace
-// of the screen: a paint for every pair would take most of the run's time.
+// Writes each pair into Text5 and Text6 and moves the progress bar, on the window's thread, as the run on its
+// own thread tells of them. The three are painted at the pace of the screen: a paint for every pair would
+// take the window's thread most of its time.
 class WindowProgress final : public process::ProcessObserver {
 public:
-    WindowProgress(Form1& window, const bool& stopAfterPair)
+    explicit WindowProgress(Form1& window)
         : window_(window)
-        , stopAfterPair_(stopAfterPair)
         , painting_(std::in_place, QList<QWidget*>{window.Text5, window.Text6, window.progressBar()},
                     window.paintClock()) {}
 
-    // Before the pairs: the step's name on the bar, painted at once (the statement may run a while).
+    // Before the pairs: the step's name on the bar, painted at once.
     void stepStarted(const QString& step) override {
         QProgressBar* bar = window_.progressBar();
         bar->setRange(0, 1);
@@ -57,15 +57,12 @@ public:
     void pairFinished(std::size_t done, std::size_t) override {
         window_.progressBar()->setValue(progressValue(done));
         painting_->changed();
-        QCoreApplication::processEvents();
     }
-    bool stopRequested() override { return stopAfterPair_; }
     // Paints the last state and lets the three update as usual again.
     void endPainting() { painting_.reset(); }
 
 private:
     Form1& window_;
-    const bool& stopAfterPair_;
     std::optional<PacedPainting> painting_;
 };
 
@@ -96,7 +93,6 @@ void Form1::Command1_Click() {
 
     // The dates, the report tag and the connection must not change under the run.
     processRunning_ = true;
-    stopAfterPair_ = false;
     closeAfterRun_ = false;
     // What the last run left goes at once, before the first statement, which may take a while.
     setInputsEnabled(false);
@@ -113,20 +109,33 @@ void Form1::Command1_Click() {
         runSummary_->setVisible(!runSummary_->text().isEmpty()); // a finished run's report
         setInputsEnabled(true);
         processRunning_ = false;
+        runEvents_ = nullptr;
     };
     auto endRunOnUnexpectedError = qScopeGuard(endRun);
 
-    WindowProgress progress(*this, stopAfterPair_);
+    // The run works on a thread of its own, so that the window paints and takes a close at any time; its
+    // events come back to this thread, where the controls are written. What the run reads of the window is
+    // copied first: the inputs are locked while it works.
+    WindowProgress progress(*this);
+    QueuedObserver events(*this, progress);
+    runEvents_ = &events;
     runs::ProcessRequest request{
         {QStringLiteral("window process"), connectedTo_.dataSource, connectedTo_.userId},
         fromDate,
         toDate,
         engine,
         runs::reportFolderPaths(toDate)};
-    request.reportTag = [this] { return reportTag(); };
-    request.statementBuilt = [this](const QString& sql) { SqlText = sql; };
-    runs::ProcessOutcome outcome = runs::runProcess(
-        request, [this]() -> db::Connection& { return *CON1; }, progress);
+    request.reportTag = [tag = reportTag()] { return tag; };
+    std::optional<QString> lastBuilt; // written by the run's thread only, read once it has ended
+    request.statementBuilt = [&lastBuilt](const QString& sql) { lastBuilt = sql; };
+    db::Connection& connection = *CON1;
+    runs::ProcessOutcome outcome;
+    runBesideEventLoop(*this, [&] {
+        outcome = runs::runProcess(
+            request, [&connection]() -> db::Connection& { return connection; }, events);
+    });
+    if (lastBuilt)
+        SqlText = *lastBuilt;
     QString text = QLatin1String(process::successMessage);
     QString title = QStringLiteral("Message");
     MessageIcon icon = MessageIcon::Information;
@@ -165,14 +174,15 @@ void Form1::showFigures(const process::ProcessFigures& figures) {
 }
 
 // Closing the window during a run would pull the connection from under it: ask to stop instead (after the
-// current pair, or at once where a statement can be cut), and close once the run has ended.
+// current pair, or at once where a statement can be cut: the run works on a thread of its own), and close
+// once the run has ended.
 void Form1::closeEvent(QCloseEvent* event) {
     if (!processRunning_) {
         event->accept();
         return;
     }
     event->ignore();
-    if (stopAfterPair_)
+    if (!runEvents_ || runEvents_->stopAsked())
         return;
     const bool stop = askToStop_
                           ? askToStop_()
@@ -181,8 +191,8 @@ void Form1::closeEvent(QCloseEvent* event) {
                                                                  "the current pair and close the window?\n"
                                                                  "A stopped run writes no archive table.")) ==
                                 QMessageBox::Yes;
-    if (stop) {
-        stopAfterPair_ = true;
+    if (stop && runEvents_) { // the run may have ended while the question was open
+        runEvents_->requestStop();
         closeAfterRun_ = true;
         // The statement under way, and the reads beside it, end too, as for a stop signal.
         if (CON1)

@@ -11,6 +11,7 @@
 #include "db/sqlite/SqliteValues.h"
 #include "db/sqlite/StatementCache.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
@@ -69,6 +70,7 @@ public:
         // Looked at every so many virtual machine steps: a stop ends a long statement within milliseconds,
         // the writer's and a reader's beside it.
         sqlite3_progress_handler(db_, 1000, &SqliteBackend::stopAsked, this);
+        sqlite3_busy_handler(db_, &SqliteBackend::waitWhileLocked, this);
     }
     ~SqliteBackend() override {
         const bool moved = guard_.moved();
@@ -163,8 +165,15 @@ public:
             guard_.requireInPlace(sql);
     }
 
-    // A writer takes the write lock at once, so that it never has to give up half way; a reader reads.
-    void begin() override { control(role_ == Role::Writer ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    // A writer takes the write lock at once, so that it never has to give up half way; a reader reads. Not
+    // held against a stop: nothing is done yet while it waits for another process's lock.
+    void begin() override {
+        try {
+            exec(db_, role_ == Role::Writer ? "BEGIN IMMEDIATE" : "BEGIN");
+        } catch (DbError& error) {
+            throw withCode(std::move(error), stoppedCode(error.sqliteCode().value_or(SQLITE_OK)));
+        }
+    }
     void commit() override {
         guard_.requireInPlace(QStringLiteral("COMMIT"));
         control("COMMIT");
@@ -210,7 +219,7 @@ private:
         if (rc != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
             sqlite3_reset(statement);
-            throw withCode(DbError(error, sql), rc);
+            throw withCode(DbError(error, sql), stoppedCode(rc));
         }
         sqlite3_reset(statement);
     }
@@ -218,6 +227,24 @@ private:
     static int stopAsked(void* backend) {
         const auto* self = static_cast<const SqliteBackend*>(backend);
         return self->interrupted_.load(std::memory_order_relaxed) && self->held_ == 0 ? 1 : 0;
+    }
+
+    // A wait for a lock that a stop cut short fails with the database's text and the code of an interrupt.
+    int stoppedCode(int rc) const {
+        return (rc & 0xff) == SQLITE_BUSY && stopAsked(const_cast<SqliteBackend*>(this)) ? SQLITE_INTERRUPT
+                                                                                         : rc;
+    }
+
+    // Another process's lock is waited for as long as the open's busy timeout says, in short sleeps: a stop
+    // ends the wait at once, and the statement fails as interrupted (see finish), as it would while it ran.
+    static int waitWhileLocked(void* backend, int tries) {
+        auto* self = static_cast<SqliteBackend*>(backend);
+        if (tries == 0)
+            self->lockedSince_.start();
+        if (stopAsked(backend) || self->lockedSince_.elapsed() >= busyTimeoutMs)
+            return 0;
+        sqlite3_sleep(tries < 10 ? 1 : 10);
+        return 1;
     }
 
     // Transaction control runs to its end: an interrupted COMMIT would undo the units the caller keeps.
@@ -237,6 +264,7 @@ private:
     std::atomic<bool> interrupted_ = false;
     int held_ = 0; // on the connection's own thread, as the progress handler runs
     std::unique_ptr<Checkpointer> checkpointer_;
+    QElapsedTimer lockedSince_;
 };
 
 std::unique_ptr<Backend> open(const QString& path, int flags, Existing existing, Role role = Role::Writer) {

@@ -51,7 +51,7 @@ OpenedHandle openHandle(const QString& path, int flags, Existing existing, Role 
         throw DbError(QStringLiteral("%1 is not an embedded database").arg(path));
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 10000);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
     // A reader finds the file in WAL mode already: the writer set it.
     const std::string setup =
         role == Role::Reader

@@ -11,6 +11,9 @@ namespace brenvik::db::sqlite {
 
 // The connection that writes, or one that reads beside it; a reader leaves the files it found to the
 // writer.
+// How long a statement waits for another process's lock before it fails as busy.
+inline constexpr int busyTimeoutMs = 10000;
+
 enum class Role { Writer, Reader };
 enum class Existing { MustBeDatabase, New };
 

@@ -4,10 +4,11 @@
 #include "db/BoundRows.h"
 #include "db/DbError.h"
 #include "db/Quoting.h"
-#include "support/BackendUnderTest.h"
+#include "support/OdbcFixture.h"
 
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 using test::BackendUnderTest;
@@ -16,7 +17,7 @@ class BackendsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     std::unique_ptr<BackendUnderTest> backend_;
 
     BackendUnderTest& db() { return *backend_; }
@@ -38,18 +39,12 @@ private slots:
             QTest::newRow(qPrintable(name)) << name;
     }
 
-    void initTestCase() {
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
-    }
-    void cleanupTestCase() { server_.reset(); }
+    void initTestCase() { QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{})); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     void init() {
         QFETCH_GLOBAL(QString, backend);
-        backend_ = std::make_unique<BackendUnderTest>(backend, server_.get());
+        backend_ = std::make_unique<BackendUnderTest>(backend, &odbc_->server());
     }
     void cleanup() { backend_.reset(); }
 

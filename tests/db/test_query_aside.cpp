@@ -9,7 +9,7 @@
 #include "db/DataSource.h"
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace brenvik;
@@ -59,7 +60,7 @@ class TestQueryAside : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     QTemporaryDir dir_;
 
     std::unique_ptr<db::Connection> connect(const QString& backend) {
@@ -71,9 +72,10 @@ private:
             db::sqlite::createDatabase(path);
             connection = std::make_unique<db::Connection>(db::sqlite::openBackend(path));
         } else {
-            connection = db::openConnection(
-                db::buildConnectionString(server_->user(), server_->password(), server_->userDataSource()),
-                dir_.path());
+            connection = db::openConnection(db::buildConnectionString(odbc_->server().user(),
+                                                                      odbc_->server().password(),
+                                                                      odbc_->server().userDataSource()),
+                                            dir_.path());
             connection->execute("CREATE SCHEMA IF NOT EXISTS SYSADM");
         }
         connection->execute("DROP TABLE IF EXISTS SYSADM.LEGS");
@@ -107,14 +109,10 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{}));
     }
 
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     // The writer changes the table after the read is asked for: on the file the read keeps the data of
     // the moment it was asked; the server's read runs when taken and sees the change. Traced when sent.

@@ -4,11 +4,12 @@
 #include "db/ConnectionString.h"
 #include "db/DataSource.h"
 #include "db/sqlite/SqliteBackend.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -16,7 +17,7 @@ class TestRowsChanged : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     QTemporaryDir dir_;
 
     std::unique_ptr<db::Connection> connect(const QString& backend) {
@@ -26,22 +27,19 @@ private:
             db::sqlite::createDatabase(path);
             return std::make_unique<db::Connection>(db::sqlite::openBackend(path));
         }
-        return db::openConnection(
-            db::buildConnectionString(server_->user(), server_->password(), server_->userDataSource()),
-            dir_.path());
+        return db::openConnection(db::buildConnectionString(odbc_->server().user(),
+                                                            odbc_->server().password(),
+                                                            odbc_->server().userDataSource()),
+                                  dir_.path());
     }
 
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{}));
     }
 
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
 
     void countsWhatTheStatementChanged_data() {
         QTest::addColumn<QString>("backend");

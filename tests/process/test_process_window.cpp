@@ -6,15 +6,23 @@
 #include "support/RecordingMessages.h"
 #include "ui/Form1.h"
 
+#include "audit/RunLog.h"
+#include "support/OtherProcesses.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <deque>
 
 using namespace brenvik;
 using test::RecordingMessages;
@@ -34,22 +42,53 @@ void buildTrades(test::TestDatabase& database) {
                                {"D4", "MR", "05-04-2022", -50, "DL"}});
 }
 
+// The run works on a thread of its own. A hold stops it at a statement, before the statement goes, until
+// 'look' has run on the window's thread: what the operator sees, or does, at that moment of the run.
+struct Hold {
+    Hold(std::function<bool(const QString&)> at, std::function<void()> look)
+        : at(std::move(at))
+        , look(std::move(look)) {}
+    std::function<bool(const QString&)> at; // on the run's thread
+    std::function<void()> look;
+    QSemaphore go;
+};
+
+// A pair's flagging begins by clearing the flags of its legs that the marking set: true from the first
+// statement of the n-th pair on.
+std::function<bool(const QString&)> pairBegins(int n) {
+    return [n, begun = 0](const QString& sql) mutable {
+        if (sql.startsWith(" update SYSADM.TRN_JDFLAG2 set jdflag1=null where"))
+            ++begun;
+        return begun >= n;
+    };
+}
+
 struct WindowFixture {
     WindowFixture() {
         buildTrades(database);
         window.setMessageSink(messages);
         window.CON1 = std::make_unique<db::Connection>(db::sqlite::openBackend(database.path()));
-        window.CON1->setTraceHook([this](const QString& sql) { sent << sql; });
+        window.CON1->setTraceHook([this](const QString& sql) {
+            sent << sql;
+            holdAt(sql);
+        });
         window.file->setText("01-04-2022");
         window.Text2->setText("30-04-2022");
         window.show();
+        QObject::connect(&poll, &QTimer::timeout, [this] { lookWhereHeld(); });
     }
 
     void process() { QTest::mouseClick(window.Command1, Qt::LeftButton); }
 
-    // What the operator sees at the first yield of the run.
+    // Holds the run at the first statement 'at' matches (after the holds added before it).
+    void hold(std::function<bool(const QString&)> at, std::function<void()> look) {
+        holds.emplace_back(std::move(at), std::move(look));
+        poll.start(1);
+    }
+
+    // What the operator sees once the first pair is done.
     void watchFirstYield() {
-        QTimer::singleShot(0, &window, [this] {
+        hold(pairBegins(2), [this] {
             const QList<QWidget*> inputs{window.Command5, window.Command1, window.Text1, window.file,
                                          window.Text2};
             for (QWidget* input : inputs)
@@ -61,6 +100,30 @@ struct WindowFixture {
         });
     }
 
+    // On the run's thread.
+    void holdAt(const QString& sql) {
+        const std::size_t next = reached;
+        if (next >= holds.size() || !holds[next].at(sql))
+            return;
+        reached = next + 1;
+        // Bounded, should the window never look: the run goes on and the test fails on what it saw.
+        if (!holds[next].go.tryAcquire(1, 20000))
+            holdsKept = false;
+    }
+
+    // On the window's thread, while the run is held: every look sees the window with the run's events
+    // handled up to the held statement.
+    void lookWhereHeld() {
+        if (looked == reached)
+            return;
+        QCoreApplication::sendPostedEvents(&window);
+        holds[looked].look();
+        holds[looked].go.release();
+        ++looked;
+        if (looked == holds.size())
+            poll.stop();
+    }
+
     test::TestDatabase database;
     RecordingMessages messages;
     ui::Form1 window;
@@ -70,6 +133,11 @@ struct WindowFixture {
     int progressDuringRun = -2;
     int progressMaximum = -2;
     QString progressText;
+    std::deque<Hold> holds;
+    std::atomic<std::size_t> reached = 0;
+    std::size_t looked = 0;
+    std::atomic<bool> holdsKept = true;
+    QTimer poll;
 };
 
 // Paint events of one widget, counted as they come.
@@ -85,6 +153,12 @@ protected:
         return false;
     }
 };
+
+QString staged(test::TestDatabase& database) {
+    return database.scalar(
+        "SELECT group_concat(TRN_CLIENTCD || TRN_SCRIP || ' ' || TRN_QTY || ' ' || "
+        "ifnull(JDFLAG1, '-'), '; ') FROM (SELECT * FROM SYSADM.TRN_JDFLAG2 ORDER BY rowid)");
+}
 
 bool archiveExists(test::TestDatabase& database) {
     return process::TableExists(database.connection(), "TRN_JDFLAG2_30042022", "SYSADM");
@@ -136,21 +210,21 @@ private slots:
         } first;
         QString barAtSnapshot;
         int barPaintsAtSnapshot = 0;
-        int statements = 0;
-        fixture.window.CON1->setTraceHook([&](const QString& sql) {
-            if (statements++ == 0)
-                first = {fixture.window.Command1->isEnabled(),
-                         fixture.window.Command5->isEnabled(),
-                         fixture.window.runSummary()->isVisible(),
-                         fixture.window.progressBar()->isVisible(),
-                         fixture.window.Text5->text() + fixture.window.Text6->text(),
-                         fixture.window.progressBar()->text(),
-                         buttonPaints.paints};
-            if (sql.startsWith(" create  TABLE SYSADM.TRNMAST_GREEK")) {
-                barAtSnapshot = fixture.window.progressBar()->text();
-                barPaintsAtSnapshot = barPaints.paints;
-            }
-        });
+        fixture.hold([](const QString&) { return true; },
+                     [&] {
+                         first = {fixture.window.Command1->isEnabled(),
+                                  fixture.window.Command5->isEnabled(),
+                                  fixture.window.runSummary()->isVisible(),
+                                  fixture.window.progressBar()->isVisible(),
+                                  fixture.window.Text5->text() + fixture.window.Text6->text(),
+                                  fixture.window.progressBar()->text(),
+                                  buttonPaints.paints};
+                     });
+        fixture.hold([](const QString& sql) { return sql.startsWith(" create  TABLE SYSADM.TRNMAST_GREEK"); },
+                     [&] {
+                         barAtSnapshot = fixture.window.progressBar()->text();
+                         barPaintsAtSnapshot = barPaints.paints;
+                     });
         fixture.process();
 
         QCOMPARE(fixture.messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
@@ -313,6 +387,99 @@ private slots:
         QVERIFY(fixture.window.Command1->isEnabled());
     }
 
+    // A close stops the run at once wherever it is, though another process still holds the write lock the
+    // run waits for: meanwhile the window takes its events and paints. The run ends as stopped, with no
+    // group half-flagged and the previous staging table kept where its rebuild was cut short, and the run
+    // log says so.
+    void aCloseStopsTheRunAtOnce_data() {
+        QTest::addColumn<QString>("lockAt");  // the other process takes the lock: empty, before Process
+        QTest::addColumn<QString>("closeAt"); // the window is closed: empty, while the run waits for the lock
+        QTest::addColumn<bool>("keepsPrevious");
+        QTest::addColumn<QString>("stopped");
+        QTest::newRow("waiting for the lock to take the snapshot")
+            << QString() << QString() << true
+            << "stopped while taking the snapshot SYSADM.TRNMAST_GREEK: no archive table was written";
+        QTest::newRow("waiting for the lock to flag the first pair")
+            << "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2" << QString() << false
+            << "stopped while flagging the pairs, before the first of 3: no archive table was written";
+        QTest::newRow("in the statement that builds the staging table")
+            << "-"
+            << " CREATE TABLE SYSADM.TRN_JDFLAG2" << true
+            << "stopped while building the staging table SYSADM.TRN_JDFLAG2: no archive table was written";
+    }
+    void aCloseStopsTheRunAtOnce() {
+        QFETCH(QString, lockAt);
+        QFETCH(QString, closeAt);
+        QFETCH(bool, keepsPrevious);
+        QFETCH(QString, stopped);
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", state.path().toUtf8());
+        const auto restoreState = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+        WindowFixture fixture;
+        fixture.process(); // the previous run, whose staging table a cut rebuild keeps
+        QCOMPARE(fixture.messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
+        // Enough rows that building the staging table takes many steps of the database's engine.
+        for (int i = 0; i < 11; ++i)
+            fixture.database.run({"INSERT INTO SYSADM.trnmast SELECT * FROM SYSADM.trnmast"});
+        const QString previous = staged(fixture.database);
+        QString expected = previous;
+        fixture.messages.boxes.clear();
+        fixture.window.setStopQuestion([] { return true; });
+
+        std::unique_ptr<test::HeldWriteLock> otherWriter;
+        const auto takeLock = [&] {
+            otherWriter = std::make_unique<test::HeldWriteLock>(fixture.database.path());
+            if (!keepsPrevious)
+                expected = staged(fixture.database);
+        };
+        QElapsedTimer sinceClose;
+        const auto closeWindow = [&] {
+            sinceClose.start();
+            fixture.window.close();
+        };
+        if (lockAt.isEmpty())
+            takeLock();
+        else if (lockAt != "-")
+            fixture.hold([lockAt](const QString& sql) { return sql.startsWith(lockAt); }, takeLock);
+        if (!closeAt.isEmpty())
+            fixture.hold([closeAt](const QString& sql) { return sql.startsWith(closeAt); }, closeWindow);
+
+        // While the run waits for the lock: a timer of the window's thread fires, and the bar is painted.
+        PaintCount barPaints(fixture.window.progressBar());
+        int ticksWaiting = 0;
+        int paintsWaiting = -1;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!fixture.window.processRunning() || !otherWriter || sinceClose.isValid())
+                return;
+            if (++ticksWaiting == 1)
+                paintsWaiting = barPaints.paints;
+            fixture.window.progressBar()->update();
+            if (ticksWaiting == 10 && closeAt.isEmpty())
+                closeWindow();
+        });
+        tick.start(20);
+        fixture.process();
+        const qint64 closeToEnd = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+        tick.stop();
+
+        QVERIFY(fixture.holdsKept);
+        if (closeAt.isEmpty()) {
+            QCOMPARE(ticksWaiting, 10);
+            QVERIFY2(barPaints.paints > paintsWaiting, qPrintable(QString::number(barPaints.paints)));
+        }
+        QVERIFY2(closeToEnd >= 0 && closeToEnd < 1000, qPrintable(QString::number(closeToEnd)));
+        QCOMPARE(fixture.messages.texts(), QStringList{"The Process run was " + stopped + "."});
+        QVERIFY(!fixture.window.isVisible());
+        otherWriter.reset();
+        QCOMPARE(staged(fixture.database), expected);
+        QString error;
+        const std::optional<audit::RunLogContents> log = audit::readRuns(audit::runLogPath(), error);
+        QVERIFY2(log, qPrintable(error));
+        QCOMPARE(log->records.size(), std::size_t(2));
+        QCOMPARE(log->records.back().outcome, QString(audit::outcomeStopped));
+    }
+
     void closingDuringARunAsksToStop_data() {
         QTest::addColumn<bool>("stop");
         QTest::newRow("operator stops the run") << true;
@@ -327,7 +494,7 @@ private slots:
             ++asked;
             return stop;
         });
-        QTimer::singleShot(0, &fixture.window, [&] { fixture.window.close(); });
+        fixture.hold(pairBegins(1), [&] { fixture.window.close(); });
         fixture.process();
 
         QCOMPARE(asked, 1);

@@ -5,13 +5,14 @@
 #include "db/DbError.h"
 #include "db/sqlite/SqliteBackend.h"
 #include "session/Connect.h"
-#include "support/PostgresServer.h"
+#include "support/OdbcFixture.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 using namespace brenvik;
 
@@ -45,7 +46,7 @@ class TestConnect : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::PostgresServer> server_;
+    std::optional<test::OdbcFixture> odbc_;
     QTemporaryDir settingsHome_;
     QTemporaryDir noOdbc_;
 
@@ -55,14 +56,10 @@ private slots:
         // Default settings: user ID SYSADM, the working directory as the data directory.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome_.path()));
         qunsetenv("BRENVIK_PASSWORD");
-        try {
-            server_ = std::make_unique<test::PostgresServer>();
-        } catch (const std::exception& e) {
-            QFAIL(e.what());
-        }
+        QVERIFY_THROWS_NO_EXCEPTION(odbc_.emplace(test::OdbcNeeds{}));
     }
 
-    void cleanupTestCase() { server_.reset(); }
+    void cleanupTestCase() { odbc_.reset(); }
     void cleanup() { qunsetenv("BRENVIK_PASSWORD"); }
 
     void embeddedDatabaseAsksNoPassword_data() {
@@ -93,19 +90,22 @@ private slots:
 
     void odbcDataSourceAsksOnceWithTheUserAndTheName() {
         RecordingPasswords passwords;
-        passwords.answer = server_->password();
-        auto connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
-                                           passwords.source());
+        passwords.answer = odbc_->server().password();
+        auto connection =
+            session::connect(session::connectTarget(odbc_->server().userDataSource(), odbc_->server().user()),
+                             passwords.source());
         QVERIFY(connection);
-        QCOMPARE(passwords.asked, (QList<Asked>{{server_->user(), server_->userDataSource()}}));
-        QCOMPARE(connection->description(), QStringLiteral("ODBC data source ") + server_->userDataSource());
+        QCOMPARE(passwords.asked, (QList<Asked>{{odbc_->server().user(), odbc_->server().userDataSource()}}));
+        QCOMPARE(connection->description(),
+                 QStringLiteral("ODBC data source ") + odbc_->server().userDataSource());
     }
 
     void environmentPasswordIsNotAskedFor() {
-        qputenv("BRENVIK_PASSWORD", server_->password().toUtf8());
+        qputenv("BRENVIK_PASSWORD", odbc_->server().password().toUtf8());
         RecordingPasswords passwords;
-        auto connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
-                                           passwords.source());
+        auto connection =
+            session::connect(session::connectTarget(odbc_->server().userDataSource(), odbc_->server().user()),
+                             passwords.source());
         QVERIFY(connection);
         QVERIFY(passwords.asked.isEmpty());
     }
@@ -114,7 +114,7 @@ private slots:
         RecordingPasswords passwords;
         bool opened = false;
         auto connection =
-            session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
+            session::connect(session::connectTarget(odbc_->server().userDataSource(), odbc_->server().user()),
                              passwords.source(), [&](const QString&, const db::ResolvedDataSource&) {
                                  opened = true;
                                  return std::unique_ptr<db::Connection>();
@@ -131,18 +131,19 @@ private slots:
         QTemporaryDir dataDir;
         const QString previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dataDir.path()));
-        db::sqlite::createDatabase(dataDir.filePath(server_->userDataSource() + ".db"));
+        db::sqlite::createDatabase(dataDir.filePath(odbc_->server().userDataSource() + ".db"));
         const QByteArray odbcIni = qgetenv("ODBCINI"), odbcSysIni = qgetenv("ODBCSYSINI");
         RecordingPasswords passwords;
-        passwords.answer = server_->password();
+        passwords.answer = odbc_->server().password();
         passwords.whileAsked = [&] {
             qputenv("ODBCINI", QFile::encodeName(noOdbc_.filePath(QStringLiteral("odbc.ini"))));
             qputenv("ODBCSYSINI", QFile::encodeName(noOdbc_.path()));
         };
         std::unique_ptr<db::Connection> connection;
         try {
-            connection = session::connect(session::connectTarget(server_->userDataSource(), server_->user()),
-                                          passwords.source());
+            connection = session::connect(
+                session::connectTarget(odbc_->server().userDataSource(), odbc_->server().user()),
+                passwords.source());
         } catch (const db::DbError& e) {
             qWarning() << e.message();
         }
@@ -150,7 +151,8 @@ private slots:
         qputenv("ODBCSYSINI", odbcSysIni);
         QDir::setCurrent(previousDir);
         QVERIFY(connection);
-        QCOMPARE(connection->description(), QStringLiteral("ODBC data source ") + server_->userDataSource());
+        QCOMPARE(connection->description(),
+                 QStringLiteral("ODBC data source ") + odbc_->server().userDataSource());
     }
 };
 

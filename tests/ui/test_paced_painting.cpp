@@ -81,7 +81,7 @@ private slots:
         QVERIFY(edit->updatesEnabled());
     }
 
-    // The window's Process run over many pairs: Text5 and Text6 hold each pair at the yield after it,
+    // The window's Process run over many pairs: Text5 and Text6 are written with each pair,
     // and are painted far fewer times than there are pairs, the last paint showing the last pair.
     void windowRunWritesEveryPairAndPaintsByFrames() {
         test::TestDatabase database;
@@ -106,15 +106,13 @@ private slots:
         QApplication::processEvents();
         PaintLog text5(window.Text5);
 
+        // The run works on a thread of its own: each pair is written into Text5 on the window's thread.
         QStringList atYields;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (window.processRunning())
-                atYields << window.Text5->text();
+        QObject::connect(window.Text5, &QLineEdit::textChanged, [&](const QString& text) {
+            if (window.processRunning() && !text.isEmpty())
+                atYields << text;
         });
-        watch.start(0);
         QTest::mouseClick(window.Command1, Qt::LeftButton);
-        watch.stop();
 
         QCOMPARE(messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
         atYields.removeDuplicates();
