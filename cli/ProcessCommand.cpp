@@ -16,12 +16,12 @@ namespace brenvik::cli {
 
 namespace {
 
-// The progress line on stderr: the step under way from the first statement on, then the pairs; a stop
+// The progress line on stderr: the step under way from the first statement on, then the groups; a stop
 // signal ends the run (see StopSignals).
 class ProgressObserver final : public process::ProcessObserver {
 public:
     ProgressObserver(ProgressStyle style, const std::optional<StopSignals>& stopSignals)
-        : line(QStringLiteral("Pairs"), std::move(style))
+        : line(QStringLiteral("Groups"), std::move(style))
         , stopSignals_(stopSignals) {}
     // The bulk engine counts the pairs only for a progress line.
     bool wantsPairCount() const override { return line.wanted(); }
@@ -37,12 +37,12 @@ private:
 
 const char description[] =
     "Runs the Process run headless: snapshot of the period's trades (TRNMAST_GREEK), the staging table\n"
-    "TRN_JDFLAG2, the 'DL' marking of pairs that sum to zero, the cash flagging of every other pair, and "
-    "the\n"
-    "archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on stdout: the figures of the run,\n"
-    "and the trades of the period it did not take (clients missing from partymst, fund flag not 'Y').\n"
+    "TRN_JDFLAG2, the 'DL' marking of groups (client and scrip) that sum to zero, the cash flagging of\n"
+    "every other group, and the archive table TRN_JDFLAG2_DDMMYYYY of the to-date. Prints a summary on\n"
+    "stdout: the figures of the run, and the trades of the period it did not take (clients missing from\n"
+    "partymst, fund flag not 'Y').\n"
     "Exit status: 0 success, 1 database failure (its text on stderr), 2 bad input (\"Invalid Date\" etc.),\n"
-    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current pair (no archive table).\n"
+    "130 or 143 stopped by SIGINT or SIGTERM in any step, within the current group (no archive table).\n"
     "With --dry-run the same run is worked out in a private copy: the summary, the report and the matches\n"
     "are written, the database is only read, and the exit statuses are the same.";
 

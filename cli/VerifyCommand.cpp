@@ -320,7 +320,7 @@ int runVerifyCommand(const QStringList& args) {
             return badInput(*problem);
         }
 
-    ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Pairs"),
+    ProgressObserver progress(contracts ? QStringLiteral("Contracts") : QStringLiteral("Groups"),
                               stderrProgress(parser));
     check(parser, dataSource, outcome, progress);
     if (outcome.report)

@@ -11,8 +11,8 @@ namespace brenvik::process {
 namespace {
 
 QString pairsDoing(bool walking) {
-    return walking ? QStringLiteral("flagging the pairs in bulk")
-                   : QStringLiteral("reading the legs of the pairs left to flag");
+    return walking ? QStringLiteral("flagging the groups in bulk")
+                   : QStringLiteral("reading the legs of the groups left to flag");
 }
 
 // The pairs' events; at the first pair read, the step goes from reading the legs to flagging the pairs.
@@ -43,7 +43,7 @@ private:
 } // namespace
 
 QString BulkMarkingStep::doing(const RunContext&) const {
-    return QStringLiteral("flagging 'DL' the pairs that sum to zero");
+    return QStringLiteral("flagging 'DL' the groups that sum to zero");
 }
 
 void BulkMarkingStep::run(RunContext& context) {

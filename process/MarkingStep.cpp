@@ -6,7 +6,7 @@
 namespace brenvik::process {
 
 QString MarkingStep::doing(const RunContext&) const {
-    return QStringLiteral("flagging 'DL' the pairs that sum to zero");
+    return QStringLiteral("flagging 'DL' the groups that sum to zero");
 }
 
 // The rows of such a pair need no matching; its 'NN' rows are marked too. A NULL code or scrip is placed

@@ -32,7 +32,7 @@ public:
         step_.stage_ = Stage::InPair;
     }
     void skipped(const std::vector<db::Value>& key) override {
-        step_.lastPair_ = QStringLiteral("a pair with a NULL client code or scrip");
+        step_.lastPair_ = QStringLiteral("a group with a NULL client code or scrip");
         PairEvents::skipped(key);
     }
     void finished(std::size_t done) override {
@@ -49,15 +49,15 @@ private:
 QString PairsStep::doing(const RunContext&) const {
     switch (stage_) {
     case Stage::Listing:
-        return QStringLiteral("listing the pairs left to flag");
+        return QStringLiteral("listing the groups left to flag");
     case Stage::InPair:
         return {};
     case Stage::BetweenPairs:
         break;
     }
     if (done_ == 0)
-        return QStringLiteral("flagging the pairs, before the first of %1").arg(total_);
-    return QStringLiteral("flagging the pairs, after pair %1 of %2 (%3)")
+        return QStringLiteral("flagging the groups, before the first of %1").arg(total_);
+    return QStringLiteral("flagging the groups, after group %1 of %2 (%3)")
         .arg(done_)
         .arg(total_)
         .arg(lastPair_);

@@ -28,10 +28,10 @@ QString stoppedText(const ProcessSummary& summary) {
         return QStringLiteral("stopped while ") + summary.stoppedWhile + noArchive;
     const std::size_t reached = summary.pairs.flagged + summary.pairs.skipped;
     if (summary.pairsBegun && summary.pairs.counted)
-        return QStringLiteral("stopped after %1 of %2 pairs").arg(reached).arg(summary.pairs.listed) +
+        return QStringLiteral("stopped after %1 of %2 groups").arg(reached).arg(summary.pairs.listed) +
                noArchive;
     if (summary.pairsBegun)
-        return QStringLiteral("stopped after %1 pairs (the total was not counted)").arg(reached) + noArchive;
+        return QStringLiteral("stopped after %1 groups (the total was not counted)").arg(reached) + noArchive;
     if (!summary.stoppedAfter.isEmpty())
         return QStringLiteral("stopped after ") + summary.stoppedAfter + noArchive;
     return QStringLiteral("stopped before the first statement") + noArchive;

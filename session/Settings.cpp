@@ -1,6 +1,6 @@
 #include "session/Settings.h"
 
-#include "db/DbError.h"
+#include "util/Failure.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ std::optional<Engine> engineNamed(const QString& name) {
 Engine Settings::processEngine() const {
     if (const auto named = engineNamed(engine))
         return *named;
-    throw db::DbError(
+    throw util::Refusal(
         QStringLiteral("The setting process/engine is \"%1\": it must be described or bulk").arg(engine));
 }
 

@@ -21,7 +21,7 @@ struct Settings {
 
     static Settings load();
     QString dataDirectoryOrCurrent() const;
-    // The engine the setting names; throws DbError naming the setting when it names none.
+    // The engine the setting names; throws util::Refusal (bad input) naming the setting when it names none.
     Engine processEngine() const;
 };
 

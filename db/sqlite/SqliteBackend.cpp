@@ -86,6 +86,7 @@ public:
         if (runSequenceCommand(db_, sql))
             return 0;
         sqlite3_stmt* statement = prepare(sql);
+        const PageCache::Build build(pageCache_, buildsWholeTable(sqlite3_sql(statement)));
         // sqlite3_changes() counts the statement's own rows (not the sequence table's, which a nextval in it
         // updates), but keeps its old value across DDL: the running total tells whether anything changed.
         const sqlite3_int64 before = sqlite3_total_changes64(db_);

@@ -4,7 +4,10 @@
 #include "process/TradeMaster.h"
 #include "support/BrenvikProcess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -134,6 +137,38 @@ private slots:
         QVERIFY2(run.err.endsWith(message), qPrintable(run.err));
         QCOMPARE(run.out, QString());
         QVERIFY(nothingSent(database));
+    }
+
+    // A settings file that names no engine is bad input, refused before anything is sent, and the JSON
+    // summary says so; --engine overrides the setting.
+    void badEngineSettingEndsTheCommand() {
+        test::TestDatabase database;
+        buildTrades(database);
+        QTemporaryDir config;
+        QVERIFY(QDir().mkpath(config.filePath("Brenvik")));
+        QFile settings(config.filePath("Brenvik/brenvik.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write("[process]\nengine=fast\n") > 0);
+        settings.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+
+        const QString message = "The setting process/engine is \"fast\": it must be described or bulk";
+        const test::BrenvikRun run = test::runBrenvik(processArgs(database), environment);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, "brenvik: " + message + '\n');
+        QCOMPARE(run.out, QString());
+        const test::BrenvikRun json =
+            test::runBrenvik(processArgs(database) + QStringList{"--json"}, environment);
+        const QJsonObject summary = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        QCOMPARE(json.exitCode, 2);
+        QCOMPARE(summary.value("kind").toString(), "badInput");
+        QCOMPARE(summary.value("exitStatus").toInt(), 2);
+        QCOMPARE(summary.value("message").toString(), message);
+        QVERIFY(nothingSent(database));
+
+        const test::BrenvikRun chosen =
+            test::runBrenvik(processArgs(database) + QStringList{"--engine", "bulk", "--quiet"}, environment);
+        QVERIFY2(chosen.exitCode == 0, qPrintable(chosen.err));
     }
 
     // The refusal says what a table name may be, its length limit included, before anything is opened.

@@ -2,6 +2,7 @@
 // failure: the exit status, a message that says what was wrong, and a progress line on a terminal that
 // leaves the error on a line of its own.
 #include "flagging/ContractTables.h"
+#include "process/TradeMaster.h"
 #include "support/LogLines.h"
 
 #include "support/LogLines.h"
@@ -181,19 +182,37 @@ private slots:
         QCOMPARE(unflaggedRows(database, "B01"), "3");
     }
 
+    // The line counts what the command works on, as its summary does: contracts, or the Process run's
+    // groups (client and scrip).
+    void progressLineOnATerminalEndsOnTheLastCount_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("figures");
+        QTest::newRow("flag-derivatives")
+            << QStringList{"flag-derivatives", "--table", "DERIV", "--all"} << "Contracts 3 of 3"
+            << "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n";
+        QTest::newRow("process") << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022"}
+                                 << "Groups 4 of 4"
+                                 << "Brokerage Flag Successfully Updated\n";
+    }
+
     void progressLineOnATerminalEndsOnTheLastCount() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, done);
+        QFETCH(QString, figures);
         test::TestDatabase database;
         buildContracts(database);
+        test::addCrossingPairs(database, 4);
+        args.insert(1, "--data-source");
+        args.insert(2, database.path());
 
-        const Run run = runOnTerminal(
-            {"flag-derivatives", "--data-source", database.path(), "--table", "DERIV", "--all"});
+        const Run run = runOnTerminal(args);
 
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out.section('\n', -2), // the figures, after the head that names the run
-                 "3 contracts flagged, 2 rows cut, 0 skipped (a key column is NULL), 9 rows changed\n");
-        QCOMPARE(run.err.count("Contracts 3 of 3"), 1);
+        QCOMPARE(run.out.section('\n', -2), figures); // the figures, after the head that names the run
+        QCOMPARE(run.err.count(done), 1);
         // Done: a rate where the run took a second or more, never a time left.
-        QVERIFY2(QRegularExpression("\rContracts 3 of 3(, \\d+/s)?\x1b\\[K\n$").match(run.err).hasMatch(),
+        QVERIFY2(QRegularExpression("\r" + done + "(, \\d+/s)?\x1b\\[K\n$").match(run.err).hasMatch(),
                  qPrintable(run.err));
     }
 

@@ -328,7 +328,7 @@ void TestVerifyCommand::isRefusedWhileARunHoldsTheLock() {
 void TestVerifyCommand::showsItsProgressOnATerminal_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("line"); // what the progress line counts; empty for none
-    QTest::newRow("the staging table") << QStringList{} << "Pairs";
+    QTest::newRow("the staging table") << QStringList{} << "Groups";
     QTest::newRow("a contract table") << QStringList{"--table", "DERIV_TRADES"} << "Contracts";
     QTest::newRow("quiet") << QStringList{"--quiet"} << QString();
 }

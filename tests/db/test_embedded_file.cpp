@@ -127,7 +127,7 @@ void TestEmbeddedFile::aWriteLockHeldElsewhereIsNamedWithThePairs() {
         QFAIL("the run went on under another process's write lock");
     } catch (const db::DbError& error) {
         QVERIFY2(error.message().startsWith(
-                     "Failed flagging the pairs, before the first of 20:\ndatabase is locked"),
+                     "Failed flagging the groups, before the first of 20:\ndatabase is locked"),
                  qPrintable(error.message()));
     }
     QVERIFY(observer.holder);

@@ -88,7 +88,7 @@ void TestProcessSignals::aSignalStopsTheRunAfterThePair() {
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 128 + signals_[0]);
         QVERIFY2(err.startsWith("brenvik: stopped after "), qPrintable(err));
-        QVERIFY2(err.endsWith(QStringLiteral(" of %1 pairs: no archive table was written\n").arg(pairCount)),
+        QVERIFY2(err.endsWith(QStringLiteral(" of %1 groups: no archive table was written\n").arg(pairCount)),
                  qPrintable(err));
         const int done = err.section(' ', 3, 3).toInt(); // brenvik: stopped after N
         QVERIFY2(done >= 1 && done < pairCount, qPrintable(err));
@@ -191,8 +191,8 @@ void TestProcessSignals::aBulkRunStoppedInItsPairsSaysHowFarItGot() {
         database.path(), "select count(distinct trn_clientcd) from TRN_JDFLAG2 where jdflag1 is not null");
     const int done = flaggedPairs.toInt();
     QVERIFY2(done > 0 && done < bulkPairs, qPrintable(flaggedPairs));
-    const QString reached = quiet ? QStringLiteral("%1 pairs (the total was not counted)").arg(done)
-                                  : QStringLiteral("%1 of %2 pairs").arg(done).arg(bulkPairs);
+    const QString reached = quiet ? QStringLiteral("%1 groups (the total was not counted)").arg(done)
+                                  : QStringLiteral("%1 of %2 groups").arg(done).arg(bulkPairs);
     QCOMPARE(err.section('\n', -2, -2),
              "brenvik: stopped after " + reached + ": no archive table was written");
     QCOMPARE(halfFlaggedPairs(database.path()), "0");

@@ -416,7 +416,7 @@ private slots:
             << "stopped while taking the snapshot SYSADM.TRNMAST_GREEK: no archive table was written";
         QTest::newRow("waiting for the lock to flag the first pair")
             << "select distinct trn_clientcd,trn_scrip from SYSADM.TRN_JDFLAG2" << QString() << false
-            << "stopped while flagging the pairs, before the first of 3: no archive table was written";
+            << "stopped while flagging the groups, before the first of 3: no archive table was written";
         QTest::newRow("in the statement that builds the staging table")
             << "-"
             << " CREATE TABLE SYSADM.TRN_JDFLAG2" << true
@@ -517,7 +517,7 @@ private slots:
         if (stop) {
             QCOMPARE(
                 fixture.messages.texts(),
-                QStringList{"The Process run was stopped after 1 of 3 pairs: no archive table was written."});
+                QStringList{"The Process run was stopped after 1 of 3 groups: no archive table was written."});
             QVERIFY(!archiveExists(fixture.database));
             QVERIFY(!fixture.window.isVisible());
             QCOMPARE(fixture.database.scalar("SELECT COUNT(DISTINCT TRN_CLIENTCD) FROM SYSADM.TRN_JDFLAG2 "
