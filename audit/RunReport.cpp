@@ -58,31 +58,6 @@ void RunReport::readGroupFigures(db::Connection& connection, const QString& sql,
     });
 }
 
-void RunReport::beginGroup(const std::vector<db::Value>& key) {
-    current_ = key;
-}
-
-void RunReport::decided(const flagging::GroupDecision& decision) {
-    // Owned for the line thread: the run's own goes on to the next group.
-    flagging::ReportedGroup copy{
-        decision.key ? *decision.key : current_, false, decision.inputs, {}, {}, {}, {}, decision.plan};
-    // The legs' rows and details only where the matches will show them.
-    if (writer_.wantsLegs(decision.plan)) {
-        for (const auto& [texts, rows] :
-             {std::pair{&decision.buyRows, &copy.buyRows}, std::pair{&decision.sellRows, &copy.sellRows}})
-            for (const QString& text : *texts)
-                rows->push_back(db::Value::text(text));
-        if (decision.buyDetails)
-            copy.buyDetails = *decision.buyDetails;
-        if (decision.sellDetails)
-            copy.sellDetails = *decision.sellDetails;
-    }
-    lines_.give([this, copy = std::move(copy)] {
-        std::vector<QString> buyRows, sellRows;
-        writer_.decided(copy.view(buyRows, sellRows));
-    });
-}
-
 void RunReport::reported(std::vector<flagging::ReportedGroup>& groups) {
     const std::size_t weight = groups.size();
     auto batch = std::make_shared<std::vector<flagging::ReportedGroup>>(std::move(groups));
@@ -113,10 +88,6 @@ void RunReport::reported(std::vector<flagging::ReportedGroup>& groups) {
 
 void RunReport::marked(const std::vector<db::Value>& key) {
     lines_.give([this, key] { writer_.marked(key); });
-}
-
-void RunReport::skipped(const std::vector<db::Value>& key) {
-    lines_.give([this, key] { writer_.skipped(key); });
 }
 
 util::Problem RunReport::finish() {

@@ -46,15 +46,11 @@ public:
     // run of one trade date (see ReportWriter::setGroupFigures).
     void readGroupFigures(db::Connection& connection, const QString& sql, bool oneDate);
 
-    // The group the next decision belongs to; a NULL key column as a null db::Value.
-    void beginGroup(const std::vector<db::Value>& key);
-    void decided(const flagging::GroupDecision& decision);
     // A batch of groups whole, decided or skipped, in order (their keys within). Takes them, and leaves
     // in their place the groups of a batch whose lines are written (or none), for the run to free: what
     // the run allocated goes back to it, and the line thread frees none of it.
     void reported(std::vector<flagging::ReportedGroup>& groups);
     void marked(const std::vector<db::Value>& key);
-    void skipped(const std::vector<db::Value>& key);
 
     // Writes the lines of the groups the run told nothing of, then waits until every line told so far is
     // written. Returns why the files are not whole where a read for
@@ -66,7 +62,6 @@ public:
 private:
     ReportWriter writer_; // once built, used by the tasks of lines_ only
     const Segment segment_;
-    std::vector<db::Value> current_;
     bool restGiven_ = false;
     std::mutex spentMutex_;
     std::vector<std::vector<flagging::ReportedGroup>> spent_; // batches written, for reported() to give back

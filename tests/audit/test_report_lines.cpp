@@ -81,13 +81,21 @@ public:
             report.readLegDetails(connection(), legDetailsSql);
         // The run goes on changing the rows read; the report keeps them as they were when asked.
         database_.run({"update SYSADM.LEGS set RATE = RATE + 1, TRN_DATE = '2031-01-01 00:00:00'"});
+        // One group at a time, as the described engine hands them over.
         for (const Group& group : groups_) {
-            if (group.news == Group::Skipped) {
-                report.skipped(group.key);
-            } else if (group.news == Group::Decided) {
-                report.beginGroup(group.key);
-                report.decided({group.inputs, group.buyRows, group.sellRows, group.plan});
-            }
+            if (group.news == Group::Marked)
+                continue;
+            std::vector<flagging::ReportedGroup> one(1);
+            flagging::ReportedGroup& reported = one.front();
+            reported.key = group.key;
+            reported.skipped = group.news == Group::Skipped;
+            reported.inputs = group.inputs;
+            reported.plan = group.plan;
+            for (const auto& [texts, rows] : {std::pair{&group.buyRows, &reported.buyRows},
+                                              std::pair{&group.sellRows, &reported.sellRows}})
+                for (const QString& text : *texts)
+                    rows->push_back(db::Value::text(text));
+            report.reported(one);
         }
     }
 
@@ -274,7 +282,10 @@ private slots:
                           &report, nullptr);
             run.marked(keyOf(0));
             run.readGroupRows(book.connection(), "select rowid from SYSADM.NO_SUCH_TABLE");
-            run.skipped(keyOf(1));
+            std::vector<flagging::ReportedGroup> skipped(1);
+            skipped.front().key = keyOf(1);
+            skipped.front().skipped = true;
+            run.reported(skipped);
             const util::Problem problem = run.finish();
             QVERIFY(bool(problem));
             QVERIFY2(problem->contains("no such table: NO_SUCH_TABLE"), qPrintable(*problem));
