@@ -19,6 +19,10 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
 add_custom_target(brenvik_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 
 install(TARGETS brenvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The compiler's .comment section goes too, as Debian's own strip drops it (lintian's
+# binary-has-unneeded-section); cpack's strip keeps it.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+  \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/brenvik\" COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES ${CMAKE_BINARY_DIR}/brenvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${BRENVIK_PACKAGING}/brenvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${BRENVIK_PACKAGING}/brenvik.svg

@@ -15,8 +15,9 @@ rm -f build-package/brenvik_*.deb
 (cd build-package && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD"/build-package/brenvik_*.deb)
 echo "$deb"
-# The package's own check: lintian's errors fail the build; its warnings are printed on stderr.
-lintian --fail-on error "$deb" >&2
+# The package's own check: any tag of lintian's, pedantic ones included, fails the build (its
+# classification tags only describe the package).
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb" >&2
 if [ "${1:-}" = --install ]; then
   sudo=""; [ "$(id -u)" -eq 0 ] || sudo="sudo"
   # --reinstall: a package of the same version built again replaces the one installed.

@@ -42,7 +42,7 @@ public:
         bar->setRange(0, 1);
         bar->setValue(0);
         bar->setFormat(step.left(1).toUpper() + step.mid(1) + QStringLiteral("..."));
-        bar->repaint();
+        painting_->changedNow(); // the bar's updates are held between frames: a plain repaint would not paint
     }
     void pairsListed(std::size_t total) override {
         QProgressBar* bar = window_.progressBar();

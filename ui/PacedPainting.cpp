@@ -28,6 +28,14 @@ void PacedPainting::changed() {
     const qint64 now = clock_();
     if (painted_ && now - lastPaintMs_ < frameMs)
         return;
+    paintFrame(now);
+}
+
+void PacedPainting::changedNow() {
+    paintFrame(clock_());
+}
+
+void PacedPainting::paintFrame(qint64 now) {
     lastPaintMs_ = now;
     painted_ = true;
     holdUpdates(false);

@@ -23,8 +23,11 @@ public:
 
     // After the widgets were written into: paints them now when a frame is due (the first change always).
     void changed();
+    // After a change that must show at once, whether a frame is due or not (a rare one: a step's name).
+    void changedNow();
 
 private:
+    void paintFrame(qint64 now);
     void paint();
     void holdUpdates(bool hold);
 

@@ -143,15 +143,25 @@ struct WindowFixture {
 // Paint events of one widget, counted as they come.
 class PaintCount : public QObject {
 public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    explicit PaintCount(QWidget* widget)
+        : bar_(qobject_cast<QProgressBar*>(widget)) {
+        widget->installEventFilter(this);
+    }
     int paints = 0;
+    QStringList barTexts; // a progress bar's text at each of its paints
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            if (bar_)
+                barTexts << bar_->text();
+        }
         return false;
     }
+
+private:
+    QProgressBar* bar_;
 };
 
 QString staged(test::TestDatabase& database) {
@@ -210,6 +220,7 @@ private slots:
         } first;
         QString barAtSnapshot;
         int barPaintsAtSnapshot = 0;
+        QStringList barPaintedAtSnapshot;
         fixture.hold([](const QString&) { return true; },
                      [&] {
                          first = {fixture.window.Command1->isEnabled(),
@@ -224,6 +235,7 @@ private slots:
                      [&] {
                          barAtSnapshot = fixture.window.progressBar()->text();
                          barPaintsAtSnapshot = barPaints.paints;
+                         barPaintedAtSnapshot = barPaints.barTexts;
                      });
         fixture.process();
 
@@ -236,6 +248,9 @@ private slots:
         QVERIFY2(first.buttonPaints > 0, "the window was not painted before the first statement");
         QCOMPARE(barAtSnapshot, "Taking the snapshot SYSADM.TRNMAST_GREEK...");
         QVERIFY(barPaintsAtSnapshot > 0);
+        // Painted, not only written: the operator sees the step while its statement runs.
+        QVERIFY2(barPaintedAtSnapshot.contains("Taking the snapshot SYSADM.TRNMAST_GREEK..."),
+                 qPrintable(barPaintedAtSnapshot.join(" | ")));
     }
 
     void theSettingChoosesTheEngine_data() {
