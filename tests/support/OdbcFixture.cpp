@@ -5,10 +5,20 @@
 
 namespace brenvik::test {
 
-OdbcFixture::OdbcFixture(OdbcNeeds needs) {
+namespace {
+
+// What cannot be had is said before a server is started for nothing.
+OdbcNeeds checked(OdbcNeeds needs) {
     if (needs.brenvikBinary && !QFile::exists(qEnvironmentVariable("BRENVIK_BINARY")))
         throw std::runtime_error("BRENVIK_BINARY must name the built brenvik");
-    if (!needs.oracleDictionary)
+    return needs;
+}
+
+} // namespace
+
+OdbcFixture::OdbcFixture(OdbcNeeds needs)
+    : needs_(checked(needs)) {
+    if (!needs_.oracleDictionary)
         return;
     BackendUnderTest setup(QStringLiteral("odbc"), &server_);
     setup.run(

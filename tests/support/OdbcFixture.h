@@ -39,6 +39,7 @@ public:
     withPassword(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) const;
 
 private:
+    OdbcNeeds needs_; // checked before the server starts
     PostgresServer server_;
 };
 
