@@ -63,6 +63,9 @@ public:
 // Passes every event on to the next receiver; a receiver in between overrides what it takes part in.
 class PassingEvents : public GroupEvents {
 public:
+    PassingEvents() = default;
+    PassingEvents(const PassingEvents&) = delete; // it may point at its own nobody_
+    PassingEvents& operator=(const PassingEvents&) = delete;
     void passTo(GroupEvents& next) { next_ = &next; }
     // What this receiver asks of the engine, added to what the next one asks.
     virtual EventsWanted wanted(EventsWanted asked) const { return asked; }
