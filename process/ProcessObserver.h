@@ -34,7 +34,7 @@ public:
                              std::size_t total) {
         (void)client, (void)scrip, (void)index, (void)total;
     }
-    // A pair is done (flagged or skipped); the window yields here.
+    // A pair is done (flagged or skipped).
     virtual void pairFinished(std::size_t done, std::size_t total) { (void)done, (void)total; }
     // Asked after every pair: true ends the run there, with no archive table.
     virtual bool stopRequested() { return false; }

@@ -97,8 +97,9 @@ public:
     QProgressBar* progressBar() const { return runProgress_; }
     QLabel* runSummary() const { return runSummary_; }
     bool processRunning() const { return processRunning_; }
-    // Asked when the window is closed during a Process run; true stops the run after the current pair
-    // (a question box unless set).
+    // Asked when the window is closed during a Process run; true stops the run after the current pair, or
+    // at once in a statement that can be cut (a question box unless set). The run goes on while it is
+    // asked: it works on a thread of its own.
     using StopQuestion = std::function<bool()>;
     void setStopQuestion(StopQuestion question) { askToStop_ = std::move(question); }
 
