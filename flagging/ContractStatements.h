@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flagging/BulkFlagging.h"
+#include "flagging/BulkSegment.h"
 #include "flagging/MatchingWalk.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
-#include "flagging/BulkFlagging.h"
+#include "flagging/BulkSegment.h"
 #include "flagging/FlaggingContext.h"
 #include "flagging/GroupEvents.h"
 

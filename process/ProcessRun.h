@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flagging/BulkFlagging.h"
+#include "flagging/BulkSegment.h"
 #include "process/ProcessStep.h"
 #include "process/RunContext.h"
 #include "session/Settings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/Decimal.h"
-#include "flagging/BulkFlagging.h"
+#include "flagging/BulkSegment.h"
 #include "flagging/FlaggingContext.h"
 
 namespace brenvik::flagging::commodity {
