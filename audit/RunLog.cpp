@@ -38,7 +38,7 @@ QString durationText(qint64 ms) {
 
 namespace {
 
-// "legsCut=3 groupsFlagged=12", by name.
+// "rowsCut=3 groupsFlagged=12", by name.
 QString figuresText(const QJsonObject& figures) {
     QStringList parts;
     for (auto it = figures.begin(); it != figures.end(); ++it)
