@@ -104,11 +104,11 @@ void Form1::createControls() {
         box->setFont(font);
     }
 
-    // In the free space below "Process"; shown only while a run works, with the count of pairs rather
+    // In the free space below "Process"; shown only while a run works, with the count of groups rather
     // than a percentage, so that the operator sees how much work is left.
     runProgress_ = new QProgressBar(this);
     place(runProgress_, "runProgress", 120, 2430, 7410, 255);
-    runProgress_->setFormat(QLatin1String(pairsFormat));
+    runProgress_->setFormat(QLatin1String(groupsFormat));
     runProgress_->hide();
     // In the same space after a run, until the next: what the run did, the whole report as its tooltip.
     runSummary_ = label("runSummary", QString(), 120, 2340, 7410, 420);

@@ -29,7 +29,7 @@ struct ProcessFigures;
 namespace brenvik::ui {
 
 // The progress bar's text while the pairs are flagged.
-inline constexpr char pairsFormat[] = "%v of %m pairs";
+inline constexpr char groupsFormat[] = "%v of %m groups";
 
 // The operator window. Besides its controls it owns the shared state of the program: the one
 // connection CON1, the result set rs as the last Process run left it, and SqlText, the statement most
@@ -97,7 +97,7 @@ public:
     QProgressBar* progressBar() const { return runProgress_; }
     QLabel* runSummary() const { return runSummary_; }
     bool processRunning() const { return processRunning_; }
-    // Asked when the window is closed during a Process run; true stops the run after the current pair, or
+    // Asked when the window is closed during a Process run; true stops the run after the current group, or
     // at once in a statement that can be cut (a question box unless set). The run goes on while it is
     // asked: it works on a thread of its own.
     using StopQuestion = std::function<bool()>;

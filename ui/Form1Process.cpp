@@ -46,7 +46,7 @@ public:
     }
     void pairsListed(std::size_t total) override {
         QProgressBar* bar = window_.progressBar();
-        bar->setFormat(QLatin1String(pairsFormat));
+        bar->setFormat(QLatin1String(groupsFormat));
         bar->setRange(0, progressValue(total));
         bar->setValue(0);
     }
@@ -188,7 +188,7 @@ void Form1::closeEvent(QCloseEvent* event) {
                           ? askToStop_()
                           : QMessageBox::question(this, QCoreApplication::applicationName(),
                                                   QStringLiteral("A Process run is working. Stop it after "
-                                                                 "the current pair and close the window?\n"
+                                                                 "the current group and close the window?\n"
                                                                  "A stopped run writes no archive table.")) ==
                                 QMessageBox::Yes;
     if (stop && runEvents_) { // the run may have ended while the question was open

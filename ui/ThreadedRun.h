@@ -17,7 +17,7 @@ public:
         : receiver_(receiver)
         , next_(onReceiverThread) {}
 
-    // From any thread: the run ends after the current pair, or at the end of the step under way.
+    // From any thread: the run ends after the current group, or at the end of the step under way.
     void requestStop() { stop_ = true; }
     bool stopAsked() const { return stop_; }
 

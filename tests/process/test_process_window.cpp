@@ -23,6 +23,7 @@
 #include <QtTest>
 #include <atomic>
 #include <deque>
+#include <optional>
 
 using namespace brenvik;
 using test::RecordingMessages;
@@ -304,7 +305,7 @@ private slots:
         QVERIFY(QStringList({"A1/OS", "B2/CR", "D4/MR"}).contains(fixture.pairShownDuringRun));
         QCOMPARE(fixture.progressDuringRun, 1);
         QCOMPARE(fixture.progressMaximum, 3);
-        QCOMPARE(fixture.progressText, "1 of 3 pairs");
+        QCOMPARE(fixture.progressText, "1 of 3 groups");
 
         // After it: inputs back, the last pair still shown, the pairs flagged and archived.
         for (QWidget* input :
@@ -428,8 +429,17 @@ private slots:
         QFETCH(bool, keepsPrevious);
         QFETCH(QString, stopped);
         QTemporaryDir state;
+        // Put back the state folder the test runner gave, so later runs of this program log there.
+        const std::optional<QByteArray> givenState = qEnvironmentVariableIsSet("XDG_STATE_HOME")
+                                                         ? std::optional(qgetenv("XDG_STATE_HOME"))
+                                                         : std::nullopt;
         qputenv("XDG_STATE_HOME", state.path().toUtf8());
-        const auto restoreState = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+        const auto restoreState = qScopeGuard([&givenState] {
+            if (givenState)
+                qputenv("XDG_STATE_HOME", *givenState);
+            else
+                qunsetenv("XDG_STATE_HOME");
+        });
         WindowFixture fixture;
         fixture.process(); // the previous run, whose staging table a cut rebuild keeps
         QCOMPARE(fixture.messages.texts(), QStringList{"Brokerage Flag Successfully Updated"});
@@ -515,9 +525,9 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(fixture.messages.boxes.size(), std::size_t(1));
         if (stop) {
-            QCOMPARE(
-                fixture.messages.texts(),
-                QStringList{"The Process run was stopped after 1 of 3 groups: no archive table was written."});
+            QCOMPARE(fixture.messages.texts(),
+                     QStringList{
+                         "The Process run was stopped after 1 of 3 groups: no archive table was written."});
             QVERIFY(!archiveExists(fixture.database));
             QVERIFY(!fixture.window.isVisible());
             QCOMPARE(fixture.database.scalar("SELECT COUNT(DISTINCT TRN_CLIENTCD) FROM SYSADM.TRN_JDFLAG2 "
