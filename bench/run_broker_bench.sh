@@ -7,7 +7,7 @@
 # Builds the generator and brenvik in DIR (default build-release, a Release build) when they are missing,
 # generates each book once into --books-dir (default /tmp/brenvik-books; kept for the next time), and for
 # each book and engine runs the headless Process run on a fresh copy, then the yardstick on the same book.
-# Prints one line per book and engine: seconds, microseconds per row, the yardstick's seconds and the
+# Prints one line per book and engine: seconds, processor seconds (user and system), microseconds per row, the yardstick's seconds and the
 # ratio, peak memory (max RSS) and the statements sent. --verify adds the time and peak memory of
 # `brenvik verify` after each run; --phases prints, for each bulk run, the seconds from each statement
 # sent to the next (the run's phases). --list prints the books and what makes them.
@@ -91,7 +91,8 @@ with open(sys.argv[1]) as fifo:
 }
 
 printf 'machine: %s processors, load %s\n' "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-14s %-9s %9s %8s %7s %8s %6s %7s %10s' book engine rows seconds "us/row" yardstick ratio "peak MB" statements
+printf '%-14s %-9s %9s %8s %7s %7s %8s %6s %7s %10s' book engine rows seconds "cpu s" "us/row" yardstick ratio \
+  "peak MB" statements
 [ $verify = 1 ] && printf ' %8s %7s' verify "peak MB"
 printf ' %s\n' load
 for name in $books; do
@@ -103,6 +104,9 @@ for name in $books; do
   rows=$(sqlite3 "$db" "SELECT COUNT(*) FROM trnmast")
   for engine in $engines; do
     cp "$db" "$work/run.db"
+    # The copy's pages are written out before the clock starts, so the run does not pay for them; the same
+    # before the yardstick, whose own copy is its own.
+    sync
     trace=()
     if [ $phases = 1 ] && [ "$engine" = bulk ]; then
       mkfifo "$work/trace.fifo"
@@ -114,7 +118,7 @@ for name in $books; do
       { cat "$work/stderr.txt" >&2; exit 1; }
     [ ${#trace[@]} -gt 0 ] && { wait; rm -f "$work/trace.fifo"; }
     load=$(cut -d' ' -f1 /proc/loadavg)
-    wall=$(seconds_of "$work/time.txt") peak=$(peak_of "$work/time.txt")
+    wall=$(seconds_of "$work/time.txt") cpu=$(cpu_of "$work/time.txt") peak=$(peak_of "$work/time.txt")
     statements=$(sed -n 's/^Statements sent: *//p' "$work/summary.txt")
     verify_cols=""
     if [ $verify = 1 ]; then
@@ -123,10 +127,12 @@ for name in $books; do
       verify_cols=$(printf ' %8.2f %7s' "$(seconds_of "$work/vtime.txt")" "$(peak_of "$work/vtime.txt")")
     fi
     rm -f "$work/run.db" "$work/run.db-wal" "$work/run.db-shm"
+    sync
     yard=$(bash "$yardstick" "$db" "$from" "$to" | sed -n 's/^yardstick seconds: *//p')
-    awk -v b="$name" -v e="$engine" -v n="$rows" -v w="$wall" -v y="$yard" -v p="$peak" -v s="$statements" \
-        -v v="$verify_cols" -v l="$load" 'BEGIN {
-      printf "%-14s %-9s %9d %8.2f %7.2f %8.2f %6.2f %7d %10d%s %s\n", b, e, n, w, w * 1e6 / n, y, (y > 0 ? w / y : 0), p, s, v, l
+    awk -v b="$name" -v e="$engine" -v n="$rows" -v w="$wall" -v c="$cpu" -v y="$yard" -v p="$peak" \
+        -v s="$statements" -v v="$verify_cols" -v l="$load" 'BEGIN {
+      printf "%-14s %-9s %9d %8.2f %7.2f %7.2f %8.2f %6.2f %7d %10d%s %s\n", b, e, n, w, c, w * 1e6 / n, y,
+        (y > 0 ? w / y : 0), p, s, v, l
     }'
     if [ ${#trace[@]} -gt 0 ]; then
       sed 's/^/    /' "$work/phases.txt"
