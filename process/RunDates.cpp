@@ -32,9 +32,12 @@ bool isRunDate(const QString& text) {
 }
 
 RunRefused::RunRefused(Reason reason, const QString& message)
-    : std::runtime_error(message.toStdString())
-    , reason_(reason)
-    , message_(message) {}
+    : util::Refusal(message)
+    , reason_(reason) {}
+
+std::shared_ptr<const util::Failure> RunRefused::copy() const {
+    return std::make_shared<RunRefused>(*this);
+}
 
 void requireRunDates(const QString& fromDate, const QString& toDate) {
     const QDate from = parseRunDate(fromDate);

@@ -1,24 +1,25 @@
 #pragma once
 
+#include "util/Failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace brenvik::process {
 
 // A date as the run writes it into its statements: exactly DD-MM-YYYY, naming a real calendar day.
 bool isRunDate(const QString& text);
 
-// Why a run does not start. Raised before any statement is sent.
-class RunRefused : public std::runtime_error {
+// Why a run does not start: dates that cannot be used, a refusal as any other bad input is. Raised before
+// any statement is sent.
+class RunRefused : public util::Refusal {
 public:
     enum class Reason { InvalidDate, DatesReversed };
     RunRefused(Reason reason, const QString& message);
     Reason reason() const { return reason_; }
-    const QString& message() const { return message_; }
+    std::shared_ptr<const util::Failure> copy() const override;
 
 private:
     Reason reason_;
-    QString message_;
 };
 
 inline constexpr char invalidDateMessage[] = "Invalid Date";

@@ -3,6 +3,7 @@
 // typed.
 #include "process/TableExists.h"
 #include "process/TradeMaster.h"
+#include "runs/ProcessRunner.h"
 #include "support/BrenvikProcess.h"
 #include "support/RecordingMessages.h"
 #include "ui/Form1.h"
@@ -103,6 +104,52 @@ private slots:
         // The JSON summary has every figure of the log line, under the same name.
         for (auto figure = figures.begin(); figure != figures.end(); ++figure)
             QCOMPARE(summary.value(figure.key()), figure.value());
+    }
+
+    // Dates the run cannot use reach the front end as the run's outcome, a refusal (exit 2) logged as a
+    // failed run, whoever calls the run and whether or not it checked them first.
+    void refusedDatesAreTheRunsOutcome_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("reversed")
+            << "30-04-2022"
+            << "01-04-2022"
+            << "The from-date 30-04-2022 is after the to-date 01-04-2022: nothing was done.";
+        QTest::newRow("not a day") << "31-04-2022"
+                                   << "30-04-2022"
+                                   << "Invalid Date";
+    }
+
+    void refusedDatesAreTheRunsOutcome() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, message);
+        test::TestDatabase database;
+        buildBook(database);
+        runs::ProcessRequest request;
+        request.origin = {"process", database.path(), {}};
+        request.fromDate = from;
+        request.toDate = to;
+        runs::ProcessOutcome outcome;
+        try {
+            outcome = runs::runProcess(
+                request, [&]() -> db::Connection& { return database.connection(); },
+                process::silentObserver());
+        } catch (const std::exception& escaped) {
+            QFAIL(qPrintable(QStringLiteral("the refusal escaped the run: %1").arg(escaped.what())));
+        }
+        QCOMPARE(int(outcome.ending), int(runs::Ending::Failed));
+        QVERIFY(outcome.failure);
+        QVERIFY(util::isRefusal(*outcome.failure));
+        QVERIFY2(outcome.failure->message().endsWith(message), qPrintable(outcome.failure->message()));
+        QVERIFY(!process::TableExists(database.connection(), "TRN_JDFLAG2", "SYSADM"));
+
+        QFile log(home_.filePath("state/brenvik/runs.jsonl"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QJsonObject last = QJsonDocument::fromJson(log.readAll().trimmed().split('\n').last()).object();
+        QCOMPARE(last["outcome"].toString(), "failed");
+        QVERIFY(last["message"].toString().endsWith(message));
     }
 
 private:
