@@ -65,7 +65,7 @@ ProgressLine::ProgressLine(ProgressStyle style)
     if (!style_.columns)
         style_.columns = [stream = style_.stream] { return terminalColumns(stream); };
     if (style_.tickMs > 0 && style_.mode != ProgressStyle::Mode::Quiet)
-        ticker_ = std::thread([this] {
+        ticker_ = std::jthread([this] {
             std::unique_lock<std::mutex> lock(mutex_);
             while (!ended_) {
                 wake_.wait_for(lock, std::chrono::milliseconds(style_.tickMs));

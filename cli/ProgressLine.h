@@ -82,7 +82,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::thread ticker_;
+    std::jthread ticker_; // joined by stopTicking(), before the members it reads go
 };
 
 // A progress line drawn from the moment its total is known; counts given before that are shown then (a

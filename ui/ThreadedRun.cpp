@@ -39,7 +39,7 @@ void QueuedObserver::pairFinished(std::size_t done, std::size_t total) {
 void runBesideEventLoop(QObject& receiver, const std::function<void()>& work) {
     QEventLoop loop;
     std::exception_ptr failure;
-    std::thread worker([&] {
+    std::jthread worker([&] {
         try {
             work();
         } catch (...) {
