@@ -104,6 +104,7 @@ void ProgressLine::count(QString what, qint64 total) {
     what_ = std::move(what);
     total_ = total;
     done_ = 0;
+    drawnDone_ = -1;
     firstMs_ = -1;
 }
 
@@ -119,7 +120,8 @@ void ProgressLine::update(qint64 done) {
     }
     switch (style_.mode) {
     case ProgressStyle::Mode::Terminal:
-        if (now - lastDrawMs_ >= redrawMs || done >= total_)
+        // The last count at once, but once: a count that comes after the last group is told it twice.
+        if (now - lastDrawMs_ >= redrawMs || (done >= total_ && drawnDone_ != done))
             draw();
         break;
     case ProgressStyle::Mode::Log:
@@ -204,6 +206,7 @@ QString ProgressLine::text(int width) const {
 
 void ProgressLine::draw() {
     lastDrawMs_ = style_.clock();
+    drawnDone_ = what_.isEmpty() ? -1 : done_;
     // One column short of the width: a line that fills it would take the cursor onto the next.
     write(QStringLiteral("\r") + text(std::max(1, style_.columns() - 1)) + QStringLiteral("\x1b[K"));
     drawn_ = true;

@@ -75,7 +75,8 @@ private:
     qint64 firstMs_ = -1; // the first count seen, and when: the rate is that of the progress since
     qint64 firstDone_ = 0;
     qint64 lastDrawMs_ = -redrawMs;
-    bool drawn_ = false; // a line is on the terminal
+    qint64 drawnDone_ = -1; // the count the line last drew, -1 for none (or a step)
+    bool drawn_ = false;    // a line is on the terminal
     qint64 lastLogMs_ = 0;
     qint64 logged_ = 0; // lines written to the log
     bool ended_ = false;

@@ -194,6 +194,11 @@ private slots:
         QTest::newRow("process") << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022"}
                                  << "Groups 4 of 4"
                                  << "Brokerage Flag Successfully Updated\n";
+        // Its count can come after the last group: the line still ends on it once.
+        QTest::newRow("process, bulk")
+            << QStringList{"process", "--from", "01-04-2022", "--to", "30-04-2022", "--engine", "bulk"}
+            << "Groups 4 of 4"
+            << "Brokerage Flag Successfully Updated\n";
     }
 
     void progressLineOnATerminalEndsOnTheLastCount() {
