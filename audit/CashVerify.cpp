@@ -234,23 +234,27 @@ VerifyReport verifyCashStaging(db::Connection& connection, const CashHistory& hi
                            "SYSADM.TRN_JDFLAG2) pairs"),
             progress);
         GroupedRows pairs(connection, QString::fromLatin1(pairsQuery), 2, pairsColumns);
-        std::vector<std::vector<db::Value>> group;
-        std::size_t size = 0;
         std::vector<Row> table;
-        while (pairs.next(group, size)) {
-            counter.next();
-            StagedPair snapshot;
-            bool staged = false;
+        StagedPair snapshot;
+        bool staged = false;
+        // The snapshot's trades are folded into the staging they make as they come: a pair of a few
+        // hundred thousand trades is held as its staged rows only.
+        const auto take = [&](const std::vector<db::Value>& row) {
+            if (row[10].toNumber() == 0)
+                stageTrade(row, snapshot, staged);
+            else
+                table.push_back(stagedRow(row));
+        };
+        for (;;) {
+            snapshot = {};
+            staged = false;
             table.clear();
-            for (std::size_t i = 0; i < size; ++i) {
-                if (group[i][10].toNumber() == 0)
-                    stageTrade(group[i], snapshot, staged);
-                else
-                    table.push_back(stagedRow(group[i]));
-            }
+            if (!pairs.eachOfNext(take))
+                break;
+            counter.next();
             if (table.empty() && !staged)
                 continue; // trades the staging leaves out
-            checkPair(pairText(group[0][0], group[0][1]), table, staged ? &snapshot : nullptr, complete,
+            checkPair(pairText(pairs.key()[0], pairs.key()[1]), table, staged ? &snapshot : nullptr, complete,
                       shared, report, remainders);
         }
         counter.finish();

@@ -5,6 +5,7 @@
 #include "db/Value.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace brenvik::audit {
@@ -18,13 +19,21 @@ public:
 
     // The next group's rows, each as wide as the result; false at the end. The vectors' storage is reused.
     bool next(std::vector<std::vector<db::Value>>& group, std::size_t& size);
+    // The next group's rows handed to 'take' one by one as they are read, none held after it returns (the
+    // row's storage is reused): for a check that can fold a group's rows as they come, so that even a
+    // group of hundreds of thousands of rows takes no more memory than one. False at the end.
+    bool eachOfNext(const std::function<void(const std::vector<db::Value>& row)>& take);
+    // The key columns of the group read last.
+    const std::vector<db::Value>& key() const { return key_; }
 
 private:
-    bool sameKey(const std::vector<db::Value>& row) const;
+    bool sameKey() const;
 
     db::StreamedResult result_;
     int keyColumns_;
     int columns_;
+    std::vector<db::Value> key_;
+    std::vector<db::Value> row_;
 };
 
 // Tells a check's progress as its groups come: the count of groups, read up front by its own query where
