@@ -2,7 +2,7 @@
 # The Process run on books shaped like a broker's, each engine against the yardstick run back to back.
 #
 #   bench/run_broker_bench.sh [--build DIR] [--books "NAME ..."] [--engines "described bulk"]
-#                             [--books-dir DIR] [--verify] [--phases] [--list]
+#                             [--books-dir DIR] [--rounds N] [--verify] [--phases] [--list]
 #
 # Builds the generator and brenvik in DIR (default build-release, a Release build) when they are missing,
 # generates each book once into --books-dir (default /tmp/brenvik-books; kept for the next time), and for
@@ -10,13 +10,15 @@
 # Prints one line per book and engine: seconds, processor seconds (user and system), microseconds per row, the yardstick's seconds and the
 # ratio, peak memory (max RSS) and the statements sent. --verify adds the time and peak memory of
 # `brenvik verify` after each run; --phases prints, for each bulk run, the seconds from each statement
-# sent to the next (the run's phases). --list prints the books and what makes them.
+# sent to the next (the run's phases). --rounds N runs each book and engine N times, each run followed by
+# its yardstick, and adds a line of the medians (the yardstick's time moves by a quarter from round to
+# round even on an idle machine). --list prints the books and what makes them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-release
 books_dir=/tmp/brenvik-books
 engines="described bulk"
-verify=0 phases=0 list=0
+verify=0 phases=0 list=0 rounds=1
 yardstick=$here/../shared/bench/yardstick.sh
 
 # name: generator options. "-ix" books give partymst its unique index on par_code; the others have none,
@@ -45,11 +47,12 @@ while [ $# -gt 0 ]; do
     --engines) engines=$2; shift 2 ;;
     --books-dir) books_dir=$2; shift 2 ;;
     --yardstick) yardstick=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --verify) verify=1; shift ;;
     --phases) phases=1; shift ;;
     --list) list=1; shift ;;
     *) echo "usage: $0 [--build DIR] [--books \"NAME ...\"] [--engines \"described bulk\"] [--books-dir DIR]" \
-            "[--yardstick SCRIPT] [--verify] [--phases] [--list]" >&2; exit 2 ;;
+            "[--yardstick SCRIPT] [--rounds N] [--verify] [--phases] [--list]" >&2; exit 2 ;;
   esac
 done
 if [ $list = 1 ]; then
@@ -60,6 +63,7 @@ for name in $books; do
   [ -n "${book_args[$name]:-}" ] || { echo "unknown book $name (see --list)" >&2; exit 2; }
 done
 [ -f "$yardstick" ] || { echo "no yardstick at $yardstick (give --yardstick)" >&2; exit 2; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "--rounds takes a whole number from 1" >&2; exit 2; }
 
 if [ ! -x "$build/brenvik" ] || [ ! -x "$build/bench/generate_trnmast" ]; then
   cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -103,39 +107,57 @@ for name in $books; do
   fi
   rows=$(sqlite3 "$db" "SELECT COUNT(*) FROM trnmast")
   for engine in $engines; do
-    cp "$db" "$work/run.db"
-    # The copy's pages are written out before the clock starts, so the run does not pay for them; the same
-    # before the yardstick, whose own copy is its own.
-    sync
-    trace=()
-    if [ $phases = 1 ] && [ "$engine" = bulk ]; then
-      mkfifo "$work/trace.fifo"
-      timed_trace "$work/trace.fifo" "$work/phases.txt" &
-      trace=(--trace "$work/trace.fifo")
-    fi
-    /usr/bin/time -v -o "$work/time.txt" "$brenvik" process --engine "$engine" --data-source "$work/run.db" \
-      --from "$from" --to "$to" --quiet "${trace[@]}" > "$work/summary.txt" 2> "$work/stderr.txt" ||
-      { cat "$work/stderr.txt" >&2; exit 1; }
-    [ ${#trace[@]} -gt 0 ] && { wait; rm -f "$work/trace.fifo"; }
-    load=$(cut -d' ' -f1 /proc/loadavg)
-    wall=$(seconds_of "$work/time.txt") cpu=$(cpu_of "$work/time.txt") peak=$(peak_of "$work/time.txt")
-    statements=$(sed -n 's/^Statements sent: *//p' "$work/summary.txt")
-    verify_cols=""
-    if [ $verify = 1 ]; then
-      /usr/bin/time -v -o "$work/vtime.txt" "$brenvik" verify --data-source "$work/run.db" > "$work/verify.txt" ||
-        { echo "verify of $name ($engine) found a difference:" >&2; head -5 "$work/verify.txt" >&2; }
-      verify_cols=$(printf ' %8.2f %7s' "$(seconds_of "$work/vtime.txt")" "$(peak_of "$work/vtime.txt")")
-    fi
-    rm -f "$work/run.db" "$work/run.db-wal" "$work/run.db-shm"
-    sync
-    yard=$(bash "$yardstick" "$db" "$from" "$to" | sed -n 's/^yardstick seconds: *//p')
-    awk -v b="$name" -v e="$engine" -v n="$rows" -v w="$wall" -v c="$cpu" -v y="$yard" -v p="$peak" \
-        -v s="$statements" -v v="$verify_cols" -v l="$load" 'BEGIN {
-      printf "%-14s %-9s %9d %8.2f %7.2f %7.2f %8.2f %6.2f %7d %10d%s %s\n", b, e, n, w, c, w * 1e6 / n, y,
-        (y > 0 ? w / y : 0), p, s, v, l
-    }'
-    if [ ${#trace[@]} -gt 0 ]; then
-      sed 's/^/    /' "$work/phases.txt"
+    : > "$work/rounds.txt"
+    for _ in $(seq "$rounds"); do
+      cp "$db" "$work/run.db"
+      # The copy's pages are written out before the clock starts, so the run does not pay for them; the same
+      # before the yardstick, whose own copy is its own.
+      sync
+      trace=()
+      if [ $phases = 1 ] && [ "$engine" = bulk ]; then
+        mkfifo "$work/trace.fifo"
+        timed_trace "$work/trace.fifo" "$work/phases.txt" &
+        trace=(--trace "$work/trace.fifo")
+      fi
+      /usr/bin/time -v -o "$work/time.txt" "$brenvik" process --engine "$engine" --data-source "$work/run.db" \
+        --from "$from" --to "$to" --quiet "${trace[@]}" > "$work/summary.txt" 2> "$work/stderr.txt" ||
+        { cat "$work/stderr.txt" >&2; exit 1; }
+      [ ${#trace[@]} -gt 0 ] && { wait; rm -f "$work/trace.fifo"; }
+      load=$(cut -d' ' -f1 /proc/loadavg)
+      wall=$(seconds_of "$work/time.txt") cpu=$(cpu_of "$work/time.txt") peak=$(peak_of "$work/time.txt")
+      statements=$(sed -n 's/^Statements sent: *//p' "$work/summary.txt")
+      verify_cols=""
+      if [ $verify = 1 ]; then
+        /usr/bin/time -v -o "$work/vtime.txt" "$brenvik" verify --data-source "$work/run.db" > "$work/verify.txt" ||
+          { echo "verify of $name ($engine) found a difference:" >&2; head -5 "$work/verify.txt" >&2; }
+        verify_cols=$(printf ' %8.2f %7s' "$(seconds_of "$work/vtime.txt")" "$(peak_of "$work/vtime.txt")")
+      fi
+      rm -f "$work/run.db" "$work/run.db-wal" "$work/run.db-shm"
+      sync
+      yard=$(bash "$yardstick" "$db" "$from" "$to" | sed -n 's/^yardstick seconds: *//p')
+      awk -v b="$name" -v e="$engine" -v n="$rows" -v w="$wall" -v c="$cpu" -v y="$yard" -v p="$peak" \
+          -v s="$statements" -v v="$verify_cols" -v l="$load" 'BEGIN {
+        printf "%-14s %-9s %9d %8.2f %7.2f %7.2f %8.2f %6.2f %7d %10d%s %s\n", b, e, n, w, c, w * 1e6 / n, y,
+          (y > 0 ? w / y : 0), p, s, v, l
+      }'
+      if [ ${#trace[@]} -gt 0 ]; then
+        sed 's/^/    /' "$work/phases.txt"
+      fi
+      echo "$wall $cpu $yard" >> "$work/rounds.txt"
+    done
+    if [ "$rounds" -gt 1 ]; then
+      # Each column's median on its own, and the median of the rounds' ratios (not the medians' ratio).
+      awk -v b="$name" -v e="$engine" -v n="$rows" -v r="$rounds" '
+        function median(a, k,   i, j, t) {
+          for (i = 2; i <= k; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+          return k % 2 ? a[(k + 1) / 2] : (a[k / 2] + a[k / 2 + 1]) / 2
+        }
+        { w[NR] = $1; c[NR] = $2; y[NR] = $3; q[NR] = ($3 > 0 ? $1 / $3 : 0) }
+        END {
+          mw = median(w, NR); mc = median(c, NR); my = median(y, NR); mq = median(q, NR) # q is sorted now
+          printf "%-14s %-9s %9d %8.2f %7.2f %7.2f %8.2f %6.2f  median of %d rounds, ratios %.2f-%.2f\n", b, e, n,
+            mw, mc, mw * 1e6 / n, my, mq, r, q[1], q[NR]
+        }' "$work/rounds.txt"
     fi
   done
 done
