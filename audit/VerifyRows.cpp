@@ -244,8 +244,8 @@ std::set<QString> sharedSerials(db::Connection& connection, const QString& table
                                                            "group by %1 having count(*) > 1")
                                                 .arg(column, table, where));
     std::set<QString> shared;
-    for (const auto& row : result.rows())
-        shared.insert(row[0].toText());
+    for (; !result.isEOF(); result.MoveNext())
+        shared.insert(result.field(0).toText());
     return shared;
 }
 

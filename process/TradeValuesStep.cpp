@@ -74,8 +74,8 @@ void refuseNamingRows(const QString& what, const db::ResultSet& found,
     if (found.isEmpty())
         return;
     QStringList lines{what};
-    for (std::size_t i = 0; i < found.rows().size() && i < std::size_t(TradeValuesStep::rowsNamed); ++i)
-        lines.append(named(found.rows()[i]));
+    for (std::size_t i = 0; i < found.rowCount() && i < std::size_t(TradeValuesStep::rowsNamed); ++i)
+        lines.append(named(found.row(i)));
     if (found.rowCount() > std::size_t(TradeValuesStep::rowsNamed))
         lines.append(QStringLiteral("and more"));
     throw db::DbError(lines.join(QLatin1Char('\n')));

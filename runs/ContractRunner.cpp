@@ -151,7 +151,8 @@ void flagOne(const ContractRequest& request, const flagging::FlaggingContext& co
         report->readLegDetails(context.connection, legsQuery(request.table, request.date, &contract));
     flagging::GroupEvents nobody;
     ReportedEvents events(report, nobody);
-    db::ResultSet list(flagging::contractSegment().keyColumns, {keyOf(contract)});
+    db::ResultSet list(flagging::contractSegment().keyColumns);
+    list.append(keyOf(contract));
     flagging::DescribedEngine engine(context, list, operationOf(request));
     outcome.groups = engine.flagAll(events.first(), events.wanted());
     // The database's own count of what the statements changed: none, and there was nothing to flag.

@@ -211,17 +211,17 @@ private:
         QStringList columns;
         for (int c = 0; c < record.count(); ++c)
             columns.append(record.fieldName(c));
-        std::vector<std::vector<Value>> rows;
+        ResultSet rows(std::move(columns));
+        std::vector<Value> row;
         while (q.next()) {
-            std::vector<Value> row;
-            row.reserve(static_cast<std::size_t>(record.count()));
+            row.clear();
             for (int c = 0; c < record.count(); ++c)
                 row.push_back(q.isNull(c) ? Value() : fieldValue(record.field(c), q.value(c), sql));
-            rows.push_back(std::move(row));
+            rows.append(row);
         }
         if (q.lastError().isValid())
             throw statementError(q, sql);
-        return ResultSet(std::move(columns), std::move(rows));
+        return rows;
     }
 
     QString connectionName_;

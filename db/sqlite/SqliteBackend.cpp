@@ -106,22 +106,22 @@ public:
         QStringList names;
         for (int c = 0; c < columns; ++c)
             names.append(QString::fromUtf8(sqlite3_column_name(statement, c)));
-        std::vector<std::vector<Value>> rows;
+        ResultSet rows(std::move(names));
+        std::vector<Value> row;
         int rc;
         try {
             while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-                std::vector<Value> row;
-                row.reserve(static_cast<std::size_t>(columns));
+                row.clear();
                 for (int c = 0; c < columns; ++c)
                     row.push_back(columnValue(statement, c, sql));
-                rows.push_back(std::move(row));
+                rows.append(row);
             }
         } catch (const util::Failure&) {
             sqlite3_reset(statement); // ends its read, as a finished statement does
             throw;
         }
         finish(statement, rc, sql);
-        return ResultSet(std::move(names), std::move(rows));
+        return rows;
     }
 
     std::unique_ptr<RowStream> stream(const QString& sql) override {

@@ -4,6 +4,7 @@
 #include "db/DbError.h"
 #include "db/Decimal.h"
 #include "db/Quoting.h"
+#include "db/ResultSet.h"
 #include "db/Value.h"
 
 #include <QTest>
@@ -186,6 +187,53 @@ private slots:
         const std::optional<Decimal> number = parseDecimal(text);
         QCOMPARE(number ? decimalText(*number) : QString(), read);
         QCOMPARE(bool(number), !read.isEmpty());
+    }
+
+    // A result keeps its rows packed: each value reads back as it was read, of the same kind, beside
+    // values of other kinds and lengths before and after it.
+    void aResultGivesBackEachValueAsRead_data() {
+        QTest::addColumn<Value>("value");
+        QTest::newRow("NULL") << Value();
+        QTest::newRow("smallest whole number") << Value::integer(std::numeric_limits<qint64>::min());
+        QTest::newRow("largest whole number") << Value::integer(std::numeric_limits<qint64>::max());
+        QTest::newRow("fifty digits")
+            << Value::number(*parseDecimal(u"-1234567890123456789012345.678901234567890123456789"));
+        QTest::newRow("a tenth") << Value::number(*parseDecimal(u"0.1"));
+        QTest::newRow("empty text") << Value::text("");
+        QTest::newRow("digits as text") << Value::text("007");
+        QTest::newRow("255 characters") << Value::text(QString(255, 'x'));
+        QTest::newRow("256 characters") << Value::text(QString(256, 'y'));
+        QTest::newRow("a long text") << Value::text(QString(70000, 'z'));
+        QTest::newRow("beyond the basic plane, and a NUL")
+            << Value::text(QString::fromUtf8("CÃð") + QChar(0) + "end");
+    }
+    void aResultGivesBackEachValueAsRead() {
+        QFETCH(Value, value);
+        const std::vector<Value> row{Value::text("before"), value, Value::integer(-7)};
+        const std::vector<Value> other{Value(), Value::number(*parseDecimal(u"2.5")), Value::text("after")};
+        ResultSet result({"a", "b", "c"});
+        result.append(row);
+        result.append(other);
+        result.append(row);
+        QCOMPARE(result.rowCount(), std::size_t(3));
+        for (const std::vector<Value>* expected : {&row, &other, &row}) {
+            QVERIFY(!result.isEOF());
+            for (int c = 0; c < 3; ++c) {
+                const Value& read = result.field(c);
+                const Value& want = (*expected)[static_cast<std::size_t>(c)];
+                QVERIFY(read == want);
+                QCOMPARE(read.isNull(), want.isNull());
+                QCOMPARE(read.isText(), want.isText());
+                QCOMPARE(bool(read.integer()), bool(want.integer()));
+                QCOMPARE(read.toText(), want.toText());
+            }
+            result.MoveNext();
+        }
+        QVERIFY(result.isEOF());
+        QVERIFY(result.row(1) == other);
+        QVERIFY(result.row(2) == row);
+        QVERIFY_THROWS_EXCEPTION(DbError, result.field(0));
+        QVERIFY_THROWS_EXCEPTION(DbError, result.row(3));
     }
 
     void errorsSayWhatWasBeingDone() {

@@ -32,7 +32,8 @@ QStringList dump(db::Connection& connection) {
     for (const char* table : {"trnmast", "partymst", "DERIV_TRADES", "COMM_TRADES", "brenvik_sequences"}) {
         const db::ResultSet rows =
             connection.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-        for (const auto& row : rows.rows()) {
+        for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+            const std::vector<db::Value> row = rows.row(r);
             QStringList fields{QString::fromLatin1(table)};
             for (const db::Value& value : row)
                 fields.append(value.isNull() ? QStringLiteral("<null>") : value.toText());

@@ -44,7 +44,8 @@ QStringList content(const QString& path) {
     for (const char* table : {"trnmast", "partymst", "brenvik_sequences"}) {
         const db::ResultSet rows =
             connection.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-        for (const auto& row : rows.rows()) {
+        for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+            const std::vector<db::Value> row = rows.row(r);
             QStringList fields;
             for (const db::Value& value : row)
                 fields.append(value.toText());

@@ -23,8 +23,10 @@ QString serverType(const QString& column, const QString& declared, const db::Res
     if (isDateColumn(column))
         return QStringLiteral("TIMESTAMP(0)");
     const auto any = [&](bool (db::Value::*kind)() const) {
-        return std::any_of(rows.rows().begin(), rows.rows().end(),
-                           [&](const auto& row) { return (row[position].*kind)(); });
+        for (std::size_t r = 0; r < rows.rowCount(); ++r)
+            if ((rows.row(r)[static_cast<std::size_t>(position)].*kind)())
+                return true;
+        return false;
     };
     if (any(&db::Value::isText)) // the file keeps a text in a column of any type
         return QStringLiteral("VARCHAR");
@@ -53,7 +55,7 @@ void copyTable(db::Connection& embedded, db::Connection& server, const QString& 
         QStringList values;
         for (std::size_t r = first; r < std::min(rows.rowCount(), first + rowsPerInsert); ++r) {
             QStringList fields;
-            for (const db::Value& value : rows.rows()[r])
+            for (const db::Value& value : rows.row(r))
                 fields.append(literal(value));
             values.append(QLatin1Char('(') + fields.join(QStringLiteral(", ")) + QLatin1Char(')'));
         }
@@ -66,7 +68,8 @@ void copyTable(db::Connection& embedded, db::Connection& server, const QString& 
 QStringList sortedRows(db::Connection& connection, const QString& table) {
     QStringList dump;
     const db::ResultSet result = connection.query(QStringLiteral("select * from SYSADM.") + table);
-    for (const auto& row : result.rows()) {
+    for (std::size_t r = 0; r < result.rowCount(); ++r) {
+        const std::vector<db::Value> row = result.row(r);
         QStringList fields;
         for (const db::Value& value : row)
             fields.append(literal(value));
