@@ -196,7 +196,7 @@ private slots:
         QTest::newRow("NULL") << Value();
         QTest::newRow("smallest whole number") << Value::integer(std::numeric_limits<qint64>::min());
         QTest::newRow("largest whole number") << Value::integer(std::numeric_limits<qint64>::max());
-        QTest::newRow("fifty digits")
+        QTest::newRow("forty-nine digits")
             << Value::number(*parseDecimal(u"-1234567890123456789012345.678901234567890123456789"));
         QTest::newRow("a tenth") << Value::number(*parseDecimal(u"0.1"));
         QTest::newRow("empty text") << Value::text("");
