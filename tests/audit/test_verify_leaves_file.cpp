@@ -106,9 +106,12 @@ private slots:
         if (command.isEmpty())
             QSKIP("running as root with neither setpriv nor runuser: no way to run brenvik as a user the "
                   "file's permissions hold back");
-        QTemporaryDir dir(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/verify-file-XXXXXX");
+        // In the system's temporary folder, which every user can pass through: the build tree may lie in a
+        // folder only its owner can enter (a checkout in a fresh mktemp -d), where the other user would not
+        // find the file at all.
+        QTemporaryDir dir(QDir::tempPath() + "/brenvik-verify-file-XXXXXX");
         const QString path = processedSample(dir, journalMode);
-        QTemporaryDir state(qEnvironmentVariable("BRENVIK_TEST_TMP") + "/verify-state-XXXXXX");
+        QTemporaryDir state(QDir::tempPath() + "/brenvik-verify-state-XXXXXX");
         QFile::setPermissions(state.path(), QFileDevice::Permissions(0x7777));
         const QByteArray file = checksum(path), log = checksum(path + "-wal");
         const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
